@@ -1,0 +1,158 @@
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/BaseClass.h"
+
+namespace qz {
+
+// The arguments of an event, after the emitter.
+using Args = std::vector<std::any>;
+
+// The argument at `index` as a T; a missing argument or one of another type is a programming error.
+template <class T>
+const T& arg(const Args& args, std::size_t index) {
+    if (index >= args.size()) throw Error("event argument " + std::to_string(index + 1) + " is missing");
+    const T* value = std::any_cast<T>(&args[index]);
+    if (!value) throw Error("event argument " + std::to_string(index + 1) + " has another type");
+    return *value;
+}
+
+// A listener gets the emitter first, then the trigger's arguments. Returning false stops the
+// dispatch; returning true (or nothing, see callback()) does not.
+using ListenerFn = std::function<bool(BaseClass& emitter, const Args& args)>;
+
+// A bound callback's identity: binding the same handle twice makes it run twice, and unbind takes
+// the handle.
+using Callback = std::shared_ptr<const ListenerFn>;
+
+// Makes a handle from a callable taking (emitter, args), (args) or nothing, returning bool or
+// nothing.
+template <class F>
+Callback callback(F&& f) {
+    using Fn = std::decay_t<F>;
+    if constexpr (std::is_same_v<Fn, Callback>) {
+        return f;
+    } else if constexpr (std::is_invocable_v<Fn&, BaseClass&, const Args&>) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Fn&, BaseClass&, const Args&>>) {
+            return std::make_shared<const ListenerFn>([fn = Fn(std::forward<F>(f))](BaseClass& e, const Args& a) mutable {
+                fn(e, a);
+                return true;
+            });
+        } else {
+            return std::make_shared<const ListenerFn>(
+                [fn = Fn(std::forward<F>(f))](BaseClass& e, const Args& a) mutable { return static_cast<bool>(fn(e, a)); });
+        }
+    } else if constexpr (std::is_invocable_v<Fn&, const Args&>) {
+        return callback([fn = Fn(std::forward<F>(f))](BaseClass&, const Args& a) mutable { return fn(a); });
+    } else {
+        static_assert(std::is_invocable_v<Fn&>, "a listener takes (emitter, args), (args) or nothing");
+        return callback([fn = Fn(std::forward<F>(f))](BaseClass&, const Args&) mutable { return fn(); });
+    }
+}
+
+// Splits an event-name list at its blanks.
+std::vector<std::string> splitNames(std::string_view names);
+
+// The event mixin: a base of every class whose objects raise or listen to events. Dispatch walks
+// the list it started with; unbinding replaces a list by a copy, so a running dispatch is never
+// changed under it, while a bind appends to the list in place and is seen at its end.
+class Events {
+public:
+    Events(const Events&) = delete;
+    Events& operator=(const Events&) = delete;
+    virtual ~Events();
+
+    Callback bind(std::string_view names, Callback callback);
+    template <class F>
+    Callback bind(std::string_view names, F&& f) {
+        return bind(names, qz::callback(std::forward<F>(f)));
+    }
+    template <class F>
+    Callback on(std::string_view names, F&& f) {
+        return bind(names, std::forward<F>(f));
+    }
+
+    bool hasListener(std::string_view name) const;
+
+    // Binds a wrapper that unbinds itself from every name and then calls the callback; the
+    // wrapper's handle is returned.
+    Callback one(std::string_view names, Callback callback);
+    template <class F>
+    Callback one(std::string_view names, F&& f) {
+        return one(names, qz::callback(std::forward<F>(f)));
+    }
+
+    // Calls the listeners of one event. False when the event has no list, or when a listener
+    // returned false; true otherwise (an empty list included).
+    bool trigger(std::string_view name, const Args& args = {});
+    template <class... A>
+    bool emit(std::string_view name, A&&... values) {
+        return trigger(name, Args{std::any(std::forward<A>(values))...});
+    }
+
+    Events& unbind();                        // every listener of every event
+    Events& unbind(std::string_view names);  // whole lists: a later trigger of them is false
+    Events& unbind(std::string_view names, const Callback& callback);  // the last binding of each
+    Events& off(std::string_view names, const Callback& callback) { return unbind(names, callback); }
+
+    Events& listenTo(Events& other, std::string_view names, Callback callback);
+    template <class F>
+    Events& listenTo(Events& other, std::string_view names, F&& f) {
+        return listenTo(other, names, qz::callback(std::forward<F>(f)));
+    }
+    Events& listenToOnce(Events& other, std::string_view names, Callback callback);
+    template <class F>
+    Events& listenToOnce(Events& other, std::string_view names, F&& f) {
+        return listenToOnce(other, names, qz::callback(std::forward<F>(f)));
+    }
+
+    void stopListening();
+    void stopListening(Events& other);
+    void stopListening(Events& other, std::string_view names);
+
+    // What `listenTo` and `listenToOnce` remember (for inspection).
+    struct Listening {
+        Events* obj;
+        std::string ev;
+        Callback callback;
+        Callback handler;  // listenToOnce only
+    };
+    std::vector<Listening> listeningTo() const;
+    std::vector<Listening> listeningToOnce() const;
+
+    BaseClass& emitter() const { return self_; }
+
+protected:
+    explicit Events(BaseClass& self);
+
+private:
+    using List = std::vector<Callback>;
+    struct State {
+        bool alive = true;
+        std::unordered_map<std::string, std::shared_ptr<List>> callbacks;
+    };
+    struct Entry {
+        Events* obj;
+        std::weak_ptr<State> objState;
+        std::string ev;
+        Callback callback;
+        Callback handler;
+    };
+
+    static void unbindEntry(const Entry& entry, std::string_view names);
+
+    BaseClass& self_;
+    std::shared_ptr<State> state_;
+    std::vector<Entry> listeningTo_;
+    std::vector<Entry> listeningToOnce_;
+};
+
+}  // namespace qz
