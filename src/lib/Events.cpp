@@ -21,6 +21,7 @@ Events::~Events() {
     // Nothing may call back into a dead listener, nor dispatch on for a dead emitter.
     stopListening();
     state_->alive = false;
+    life_.reset();
 }
 
 Callback Events::bind(std::string_view names, Callback callback) {
@@ -92,13 +93,15 @@ Events& Events::unbind(std::string_view names, const Callback& callback) {
     return *this;
 }
 
-Events& Events::listenTo(Events& other, std::string_view names, Callback callback) {
-    other.bind(names, callback);
-    listeningTo_.push_back({&other, other.state_, std::string(names), std::move(callback), nullptr});
+Events& Events::listenTo(EventSource& other, std::string_view names, Callback callback) {
+    if (!callback) throw Error("listenTo: a callback is required");
+    other.bindListener(names, callback);
+    listeningTo_.push_back({&other, other.liveness(), std::string(names), std::move(callback), nullptr});
     return *this;
 }
 
-Events& Events::listenToOnce(Events& other, std::string_view names, Callback callback) {
+Events& Events::listenToOnce(EventSource& other, std::string_view names, Callback callback) {
+    if (!callback) throw Error("listenToOnce: a callback is required");
     auto self = std::make_shared<std::weak_ptr<const ListenerFn>>();
     std::weak_ptr<State> mine = state_;
     Callback handler = std::make_shared<const ListenerFn>(
@@ -111,19 +114,18 @@ Events& Events::listenToOnce(Events& other, std::string_view names, Callback cal
                 if (entry != list.end()) list.erase(entry);
             }
             const bool result = (*callback)(emitter, args);
-            if (const Callback me = self->lock()) other->unbind(names, me);
+            if (const Callback me = self->lock()) other->unbindListener(names, me);
             return result;
         });
     *self = handler;
-    other.bind(names, handler);
-    listeningToOnce_.push_back({&other, other.state_, std::string(names), std::move(callback), handler});
+    other.bindListener(names, handler);
+    listeningToOnce_.push_back({&other, other.liveness(), std::string(names), std::move(callback), handler});
     return *this;
 }
 
 void Events::unbindEntry(const Entry& entry, std::string_view names) {
-    const auto state = entry.objState.lock();
-    if (!state || !state->alive) return;  // the other object is gone, and its lists with it
-    entry.obj->unbind(names, entry.handler ? entry.handler : entry.callback);
+    if (entry.objLife.expired()) return;  // the other object is gone, and its lists with it
+    entry.obj->unbindListener(names, entry.handler ? entry.handler : entry.callback);
 }
 
 void Events::stopListening() {
@@ -136,7 +138,7 @@ void Events::stopListening() {
     for (const Entry& entry : once) unbindEntry(entry, entry.ev);
 }
 
-void Events::stopListening(Events& other) {
+void Events::stopListening(const EventSource& other) {
     for (auto* list : {&listeningTo_, &listeningToOnce_}) {
         std::vector<Entry> matched;
         std::erase_if(*list, [&](const Entry& entry) {
@@ -148,7 +150,7 @@ void Events::stopListening(Events& other) {
     }
 }
 
-void Events::stopListening(Events& other, std::string_view names) {
+void Events::stopListening(const EventSource& other, std::string_view names) {
     for (const std::string& name : splitNames(names)) {
         for (auto* list : {&listeningTo_, &listeningToOnce_}) {
             for (std::size_t i = list->size(); i-- > 0;) {

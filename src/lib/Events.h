@@ -61,10 +61,21 @@ Callback callback(F&& f) {
 // Splits an event-name list at its blanks.
 std::vector<std::string> splitNames(std::string_view names);
 
+// Anything another object can listen to with `listenTo`: an Events object, or a record of a store,
+// whose bindings ride on its store's lists.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    virtual void bindListener(std::string_view names, const Callback& callback) = 0;
+    virtual void unbindListener(std::string_view names, const Callback& callback) = 0;
+    // Expires when the object is gone, so a listener never calls back into a dead one.
+    virtual std::weak_ptr<const void> liveness() const = 0;
+};
+
 // The event mixin: a base of every class whose objects raise or listen to events. Dispatch walks
 // the list it started with; unbinding replaces a list by a copy, so a running dispatch is never
 // changed under it, while a bind appends to the list in place and is seen at its end.
-class Events {
+class Events : public EventSource {
 public:
     Events(const Events&) = delete;
     Events& operator=(const Events&) = delete;
@@ -103,24 +114,29 @@ public:
     Events& unbind(std::string_view names, const Callback& callback);  // the last binding of each
     Events& off(std::string_view names, const Callback& callback) { return unbind(names, callback); }
 
-    Events& listenTo(Events& other, std::string_view names, Callback callback);
+    Events& listenTo(EventSource& other, std::string_view names, Callback callback);
     template <class F>
-    Events& listenTo(Events& other, std::string_view names, F&& f) {
+    Events& listenTo(EventSource& other, std::string_view names, F&& f) {
         return listenTo(other, names, qz::callback(std::forward<F>(f)));
     }
-    Events& listenToOnce(Events& other, std::string_view names, Callback callback);
+    Events& listenToOnce(EventSource& other, std::string_view names, Callback callback);
     template <class F>
-    Events& listenToOnce(Events& other, std::string_view names, F&& f) {
+    Events& listenToOnce(EventSource& other, std::string_view names, F&& f) {
         return listenToOnce(other, names, qz::callback(std::forward<F>(f)));
     }
 
     void stopListening();
-    void stopListening(Events& other);
-    void stopListening(Events& other, std::string_view names);
+    void stopListening(const EventSource& other);
+    void stopListening(const EventSource& other, std::string_view names);
+
+    // EventSource
+    void bindListener(std::string_view names, const Callback& callback) override { bind(names, callback); }
+    void unbindListener(std::string_view names, const Callback& callback) override { unbind(names, callback); }
+    std::weak_ptr<const void> liveness() const override { return life_; }
 
     // What `listenTo` and `listenToOnce` remember (for inspection).
     struct Listening {
-        Events* obj;
+        const EventSource* obj;
         std::string ev;
         Callback callback;
         Callback handler;  // listenToOnce only
@@ -140,8 +156,8 @@ private:
         std::unordered_map<std::string, std::shared_ptr<List>> callbacks;
     };
     struct Entry {
-        Events* obj;
-        std::weak_ptr<State> objState;
+        EventSource* obj;
+        std::weak_ptr<const void> objLife;
         std::string ev;
         Callback callback;
         Callback handler;
@@ -151,6 +167,7 @@ private:
 
     BaseClass& self_;
     std::shared_ptr<State> state_;
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);  // never shared: expires with *this
     std::vector<Entry> listeningTo_;
     std::vector<Entry> listeningToOnce_;
 };

@@ -44,9 +44,11 @@ TEST_F(SchedulerTest, PausedOwnersWaitAndUpdatesRunByPriority) {
     int ticks = 0;
     std::vector<int> order;
     scheduler.schedule([&](double) { ++ticks; }, 0, &owner);
-    scheduler.scheduleUpdate(&order, [&](double) { order.push_back(2); }, 5);
+    scheduler.scheduleUpdate(
+        &order, [&](double) { order.push_back(2); }, 5);
     int other = 0;
-    scheduler.scheduleUpdate(&other, [&](double) { order.push_back(1); }, -1);
+    scheduler.scheduleUpdate(
+        &other, [&](double) { order.push_back(1); }, -1);
     scheduler.pauseOwner(&owner);
     clock.advance(0.1, 0.1);
     EXPECT_EQ(ticks, 0);

@@ -1,0 +1,274 @@
+#include "lib/Record.h"
+
+#include <typeinfo>
+
+#include "lib/IdKey.h"
+#include "lib/Store.h"
+#include "lib/StoreOptions.h"
+
+namespace qz {
+
+namespace {
+
+using storeopt::option;
+using storeopt::optionsOf;
+using storeopt::truthy;
+
+void checkKey(const Json& value, const char* what) {
+    if (hasId(value) && !idKey(value)) {
+        throw Error(std::string("a record's ") + what + " must be a number or a text, not " + value.type_name());
+    }
+}
+
+}  // namespace
+
+const ClassInfo& Record::classInfo() {
+    static const ClassInfo info("Model", &BaseClass::classInfo());
+    return info;
+}
+
+const ClassInfo& Record::getClass() const {
+    if (const auto st = store_.lock()) return st->info();
+    return classInfo();
+}
+
+RecordPtr Record::self() {
+    RecordPtr me = weak_from_this().lock();
+    if (!me) throw Error("a record must be held by a std::shared_ptr (make it through its store)");
+    return me;
+}
+
+std::shared_ptr<const Record> Record::self() const {
+    std::shared_ptr<const Record> me = weak_from_this().lock();
+    if (!me) throw Error("a record must be held by a std::shared_ptr (make it through its store)");
+    return me;
+}
+
+std::shared_ptr<Store> Record::requireStore() const {
+    auto st = store_.lock();
+    if (!st) throw Error("the store of this " + std::string(getClass().name()) + " record is gone");
+    return st;
+}
+
+const Json* Record::lookup(std::string_view name) const {
+    for (const Record* at = this; at; at = at->source_.get()) {
+        const auto found = at->own_.find(name);
+        if (found != at->own_.end()) return &*found;
+    }
+    return nullptr;
+}
+
+const Json& Record::field(std::string_view name) const {
+    static const Json none;
+    const Json* value = lookup(name);
+    return value ? *value : none;
+}
+
+const Json& Record::ownFields() const {
+    static const Json none = Json::object();
+    return own_.is_null() ? none : own_;
+}
+
+bool Record::hasOwn(std::string_view name) const {
+    return own_.find(name) != own_.end();
+}
+
+void Record::set(const std::string& name, Json value) {
+    own_[name] = std::move(value);
+}
+
+bool Record::destroyed() const {
+    return field("destroyed") == true;
+}
+
+Json Record::get(std::string_view name, const Json& fallback) const {
+    const Json* value = lookup(name);
+    return value && truthy(*value) ? *value : fallback;
+}
+
+void Record::ctor(const Json& fields) {
+    if (!fields.is_null() && !fields.is_object()) {
+        throw Error(std::string("a record is made from a JSON object, not ") + fields.type_name());
+    }
+    Json own = fields.is_object() ? fields : Json::object();
+    checkKey(own.value("id", Json()), "id");
+    const Json given = own.value("cid", Json());
+    checkKey(given, "cid");
+    if (!hasId(given)) own["cid"] = requireStore()->uid("c-");
+    own_ = std::move(own);
+}
+
+Record& Record::load(const Json& fields) {
+    if (fields.is_null()) return *this;
+    if (!fields.is_object()) throw Error(std::string("load takes a JSON object, not ") + fields.type_name());
+    if (&fields == &own_) return *this;  // loading its own fields changes nothing
+    // A field of the same name hides the setter, as an own field hides a method.
+    auto apply = [this](const std::string& name, const Json& value) {
+        if (!lookup(name) && setter(name, value)) return;
+        set(name, value);
+    };
+    if (const auto id = fields.find("id"); id != fields.end()) apply("id", *id);
+    for (const auto& [name, value] : fields.items()) {
+        if (name != "id") apply(name, value);
+    }
+    return *this;
+}
+
+Json Record::attributes() const {
+    const auto st = requireStore();
+    Json out = Json::object();
+    for (const std::string& name : st->attributes()) {
+        if (const Json* value = lookup(name)) {
+            out[name] = *value;
+        } else if (auto value = computed(name)) {
+            out[name] = std::move(*value);
+        }
+    }
+    if (hasId(id())) out["id"] = id();
+    return out;
+}
+
+bool Record::eql(const Record* other) const {
+    if (!other) return false;
+    if (store_.owner_before(other->store_) || other->store_.owner_before(store_)) return false;
+    if (typeid(*this) != typeid(*other)) return false;
+    if (hasId(cid()) && sameKey(cid(), other->cid())) return true;
+    return hasId(id()) && sameKey(id(), other->id());
+}
+
+RecordPtr Record::save(const Json& options) {
+    const auto st = requireStore();
+    const RecordPtr keep = self();  // a listener may drop the last holder
+    const Json opts = optionsOf(options);
+    if (truthy(option(opts, "validate"))) {
+        if (auto message = validate()) {
+            emit("error", std::move(*message));
+            return nullptr;
+        }
+    }
+    emit("beforeSave", opts);
+    RecordPtr result = isNew() ? st->createStep(*this, opts) : st->updateStep(*this, opts);
+    // A view goes back to reading the stored values; what it holds beyond the attributes stays.
+    if (!hasOwn("cid") && own_.is_object()) {
+        for (const std::string& name : st->attributes()) own_.erase(name);
+    }
+    emit("save", opts);
+    return result;
+}
+
+RecordPtr Record::updateAttributes(const Json& fields, const Json& options) {
+    load(fields);
+    return save(options);
+}
+
+RecordPtr Record::updateAttribute(const std::string& name, Json value, const Json& options) {
+    Json fields = Json::object();
+    fields[name] = std::move(value);
+    return updateAttributes(fields, options);
+}
+
+Record& Record::destroy(const Json& options) {
+    const auto st = requireStore();
+    const RecordPtr keep = self();
+    const Json opts = optionsOf(options);
+    emit("beforeDestroy", opts);
+    remove();
+    set("destroyed", true);
+    emit("destroy", opts);
+    emit("change", std::string("destroy"), opts);
+    unbind();
+    return *this;
+}
+
+void Record::remove() {
+    requireStore()->removeRecord(*this);
+}
+
+RecordPtr Record::clone() {
+    return requireStore()->view(self());
+}
+
+RecordPtr Record::exists() const {
+    if (!hasId(id())) return nullptr;
+    return requireStore()->exists(id());
+}
+
+bool Record::isNew() const {
+    return !hasId(id()) || !requireStore()->stored(id());
+}
+
+Callback Record::bind(std::string_view names, Callback callback) {
+    if (!callback) throw Error("bind: a callback is required");
+    const auto st = requireStore();
+    const RecordPtr me = self();
+    // One filter under all the names: it passes the triggers of this record and calls the callback
+    // with the object that bound.
+    Callback filter = qz::callback([me, callback](BaseClass&, const Args& args) -> bool {
+        if (args.empty()) return true;
+        const RecordPtr* record = std::any_cast<RecordPtr>(&args[0]);
+        if (!record || !me->eql(*record)) return true;
+        return (*callback)(*me, Args(args.begin() + 1, args.end()));
+    });
+    st->bind(names, filter);
+    // One remover per name, on "unbind": it takes the filter off that name, then itself.
+    for (const std::string& name : splitNames(names)) {
+        auto holder = std::make_shared<std::weak_ptr<const ListenerFn>>();
+        Callback remover = qz::callback([me, name, callback, filter, holder](BaseClass& emitter, const Args& args) {
+            if (args.empty()) return;
+            const RecordPtr* record = std::any_cast<RecordPtr>(&args[0]);
+            if (!record || !me->eql(*record)) return;
+            if (args.size() > 1) {
+                const auto* event = std::any_cast<std::string>(&args[1]);
+                if (event && !event->empty() && *event != name) return;
+            }
+            if (args.size() > 2) {
+                const auto* which = std::any_cast<Callback>(&args[2]);
+                if (which && *which && *which != callback) return;
+            }
+            auto& store = static_cast<Store&>(emitter);
+            store.unbind(name, filter);
+            if (const Callback mine = holder->lock()) store.unbind("unbind", mine);
+        });
+        *holder = remover;
+        st->bind("unbind", remover);
+    }
+    return callback;
+}
+
+Callback Record::one(std::string_view names, Callback callback) {
+    if (!callback) throw Error("one: a callback is required");
+    auto holder = std::make_shared<std::weak_ptr<const ListenerFn>>();
+    Callback wrapper =
+        qz::callback([names = std::string(names), callback, holder](BaseClass& emitter, const Args& args) {
+            if (const Callback mine = holder->lock()) static_cast<Record&>(emitter).unbind(names, mine);
+            return (*callback)(emitter, args);
+        });
+    *holder = wrapper;
+    return bind(names, wrapper);
+}
+
+bool Record::trigger(std::string_view name, const Args& args) {
+    const auto st = requireStore();
+    Args all;
+    all.reserve(args.size() + 1);
+    all.emplace_back(self());
+    all.insert(all.end(), args.begin(), args.end());
+    return st->trigger(name, all);
+}
+
+void Record::unbindListener(std::string_view names, const Callback& callback) {
+    if (store_.expired()) return;
+    unbind(names, callback);
+}
+
+void Record::unbind() {
+    requireStore()->trigger("unbind", Args{self()});
+}
+
+void Record::unbind(std::string_view names, const Callback& callback) {
+    const auto st = requireStore();
+    const RecordPtr me = self();
+    for (const std::string& name : splitNames(names)) st->trigger("unbind", Args{me, name, callback});
+}
+
+}  // namespace qz

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/Events.h"
+#include "lib/Record.h"
+
+namespace qz {
+
+// The class object of one record store at run time: its name and base, its declared attributes,
+// its ordered records with the index by id, its counter, its comparator, and its own class-level
+// event lists (class-level listeners get the Store as emitter).
+//
+// Every hand-out is a fresh view of a stored record. Removal never edits a list that someone
+// walks: `records()` hands out the list itself, and a change while it is held goes to a copy.
+class Store : public BaseClass, public Events {
+public:
+    using List = std::vector<RecordPtr>;
+    // True when the first stored record goes before the second.
+    using Comparator = std::function<bool(const Record&, const Record&)>;
+    // Makes an empty object of the model's record class.
+    using Factory = std::function<RecordPtr()>;
+
+    // A new store class `name` derived from Model, empty, with no listeners and the attributes.
+    static std::shared_ptr<Store> setup(const std::string& name, const std::vector<std::string>& attributes,
+                                        Factory factory, const std::type_info& recordType = typeid(Record));
+
+    ~Store() override;
+
+    const ClassInfo& getClass() const override { return info(); }
+    const ClassInfo& info() const { return *infos_.back(); }
+    const std::string& className() const { return info().name(); }
+    // "{Name}": the text form of a class.
+    std::string toString() const override { return info().text(); }
+
+    const std::vector<std::string>& attributes() const { return attributes_; }
+    long long idCounter() const { return idCounter_; }
+    const Comparator& comparator() const { return comparator_; }
+    void setComparator(Comparator comparator) { comparator_ = std::move(comparator); }
+    const std::type_info& recordType() const { return *recordType_; }
+
+    // The stored records themselves (not views), in order. The list handed out never changes.
+    std::shared_ptr<const List> records() const { return records_; }
+    // id text and cid text -> stored record.
+    const std::unordered_map<std::string, RecordPtr>& irecords() const { return index_; }
+    // The stored record under the id (or cid), or null.
+    RecordPtr stored(const Json& id) const;
+
+    // Sets the name, empties the store, takes the attributes when there are any, drops the
+    // listeners.
+    Store& configure(const std::string& name, const std::vector<std::string>& attributes);
+
+    RecordPtr find(const Json& id) const;
+    RecordPtr exists(const Json& id) const;
+    RecordPtr first() const;
+    List all() const;
+    // fn(view, 1-based position), in order, over the list as it was when the walk began.
+    void each(const std::function<void(const RecordPtr&, std::size_t)>& fn) const;
+    // pred(stored record, 1-based position).
+    List select(const std::function<bool(const Record&, std::size_t)>& pred) const;
+    RecordPtr findByAttribute(const std::string& name, const Json& value) const;
+    List findAllByAttribute(const std::string& name, const Json& value) const;
+    std::size_t count() const { return records_->size(); }
+
+    // Adds records from server data (option `clear` empties the store first); views of the added
+    // records. Either every record goes in or, on an error, none.
+    List refresh(const Json& values, const Json& options = Json::object());
+    RecordPtr create(const Json& fields, const Json& options = Json::object());
+    RecordPtr update(const Json& id, const Json& fields, const Json& options = Json::object());
+    RecordPtr destroy(const Json& id, const Json& options = Json::object());
+    // Empties the list and the index at once, with no events.
+    void deleteAll();
+    // Drops every listener of the class (record-level bindings with them), then destroys every
+    // record of the list as it was when the call began.
+    void destroyAll(const Json& options = Json::object());
+    // Re-orders the records by the comparator (stable); unchanged when the comparator throws.
+    Store& sort();
+    // A store class derived from this one: its own copy of the attributes, no records, no
+    // listeners; the comparator, the record class and the counter value stay.
+    std::shared_ptr<Store> sub(const std::string& name);
+    // A new id text, prefix and the next counter value, that the index does not hold yet.
+    std::string uid(const std::string& prefix = "");
+    // Record objects (not stored) from a JSON text or value: a list gives one per element, a
+    // non-empty record one, null or an empty record none.
+    List fromJSON(const Json& value);
+
+    // A new record object of the model's class (not stored).
+    RecordPtr make(const Json& fields = Json::object());
+    // A new view of `source` (a stored record, a record object or another view).
+    RecordPtr view(const RecordPtr& source) const;
+
+private:
+    friend class Record;
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    Store(Key, const std::string& name, const ClassInfo* base, std::shared_ptr<Store> parent);
+
+private:
+    RecordPtr createStep(Record& object, const Json& options);
+    RecordPtr updateStep(Record& object, const Json& options);
+    // Puts record objects into the store as one change (see refresh); `sort` orders the result.
+    void add(const List& objects, bool clear, bool sort);
+    // Takes the first record that eql `object` out of the list, and that record's keys out of the
+    // index.
+    void removeRecord(const Record& object);
+    List& mutableRecords();
+    RecordPtr blank() const;
+    static std::shared_ptr<Store> made(const std::string& name, const ClassInfo* base, std::shared_ptr<Store> parent);
+
+    std::weak_ptr<Store> weak_;                      // this store, for the records it makes
+    std::vector<std::unique_ptr<ClassInfo>> infos_;  // the last one is current; old ones stay valid
+    std::shared_ptr<Store> parent_;                  // the base store, kept for its ClassInfo
+    std::vector<std::string> attributes_;
+    std::shared_ptr<List> records_ = std::make_shared<List>();
+    std::unordered_map<std::string, RecordPtr> index_;
+    long long idCounter_ = 0;
+    Comparator comparator_;
+    Factory factory_;
+    const std::type_info* recordType_ = &typeid(Record);
+};
+
+}  // namespace qz

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/actions/ActionEase.h"
+
+namespace platform {
+
+// Easing t^(1/rate).
+class EaseOut : public ActionEase {
+public:
+    static std::shared_ptr<EaseOut> create(const std::shared_ptr<ActionInterval>& action, double rate);
+    EaseOut(std::shared_ptr<ActionInterval> action, double rate);
+    ActionPtr clone() const override;
+    double ease(double t) const override;
+    double getRate() const { return rate_; }
+
+private:
+    double rate_;
+};
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "models/GameConfig.h"
+#include "models/TableMetaHelper.h"
+#include "platform/FileUtils.h"
+
+namespace {
+
+using qz::Json;
+using qz::TableMetaHelper;
+using ::testing::HasSubstr;
+
+template <class F>
+std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const qz::Error& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+Json idOf(const std::optional<Json>& row) {
+    return row ? (*row)["id"] : Json("<none>");
+}
+
+TEST(TableMetaHelper, RowCopiesLeaveTheCacheAloneWhileGetDataIsTheCacheItself) {
+    auto byNumber = TableMetaHelper::getRow("equip", 200001);
+    auto byText = TableMetaHelper::getRow("equip", "200001");
+    ASSERT_TRUE(byNumber && byText);
+    EXPECT_EQ(*byNumber, *byText);
+
+    (*byNumber)["name"] = "changed";
+    const Json& cached = TableMetaHelper::getData("equip");
+    EXPECT_EQ(cached["200001"]["name"], "青铜剑");
+    EXPECT_EQ(&cached, &TableMetaHelper::getData("equip"));  // read once, kept
+
+    // Rows picked by a list of values are the cached rows, not copies.
+    const auto shared = TableMetaHelper::getRows("equip", {200001});
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0], &cached["200001"]);
+}
+
+TEST(TableMetaHelper, GetRowByIdOrByNumericField) {
+    struct Case {
+        const char* table;
+        Json value;
+        const char* field;
+        Json id;
+    };
+    const Case cases[] = {
+        {"level", 1002, "id", 1002},
+        {"level", " 1002 ", "id", 1002},  // text that holds the number
+        {"level", 1002.0, "id", 1002},
+        {"level", 2, "instance", 1011},
+        {"level", "2", "instance", 1011},  // compared as numbers
+        {"level", 9, "instance", "<none>"},
+        {"level", nullptr, "id", "<none>"},
+        {"level", "abc", "id", "<none>"},
+        {"level", "abc", "name", "<none>"},  // a value that is no number matches no row
+        {"equip", 999, "id", "<none>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(idOf(TableMetaHelper::getRow(c.table, c.value, c.field)), c.id)
+            << c.table << " " << c.value << " " << c.field;
+    }
+}
+
+TEST(TableMetaHelper, FieldLookupsCompareExactly) {
+    EXPECT_EQ(idOf(TableMetaHelper::getRowByField("level", 2, "instance")), 1011);
+    EXPECT_EQ(idOf(TableMetaHelper::getRowByField("level", "2", "instance")), "<none>");
+    EXPECT_EQ(idOf(TableMetaHelper::getRowByField("level", "汜水关", "name")), 1011);
+
+    const auto picked = TableMetaHelper::getRows("level", {1001, "1002"});
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_EQ((*picked[0])["id"], 1001);
+    EXPECT_TRUE(TableMetaHelper::getRows("level", {}).empty());
+
+    auto all = TableMetaHelper::getRows("level");
+    ASSERT_EQ(all.size(), 3u);
+    all[0]["name"] = "changed";
+    const std::string key = TableMetaHelper::keyOf(all[0]["id"].get<double>());
+    EXPECT_NE(TableMetaHelper::getData("level")[key]["name"], "changed");
+}
+
+TEST(TableMetaHelper, RowsInOrderAreKeyedByNumericId) {
+    auto rows = TableMetaHelper::getRowsInOrder("level");
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, row] : rows) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1001, 1002, 1011}));
+    rows[1001]["name"] = "changed";
+    EXPECT_EQ(TableMetaHelper::getData("level")["1001"]["name"], "颍川之战");
+}
+
+TEST(TableMetaHelper, KeysComeFromAllKeys) {
+    EXPECT_EQ(TableMetaHelper::getKeys("level"), (std::vector<std::string>{"id", "instance", "sequence", "name"}));
+    EXPECT_EQ(errorOf([] { TableMetaHelper::getKeys("no_such_table"); }), "table meta not found!");
+}
+
+TEST(TableMetaHelper, ConfigIdLookupsSearchTheObjectTables) {
+    EXPECT_EQ(TableMetaHelper::getRowById(1002)->at("key"), "coin");
+    EXPECT_EQ(TableMetaHelper::getRowById("300001")->at("name"), "太平要术");
+    EXPECT_FALSE(TableMetaHelper::getRowById(1).has_value());
+    EXPECT_FALSE(TableMetaHelper::getRowById(nullptr).has_value());
+
+    EXPECT_EQ(TableMetaHelper::getNameByConfigId(180101), "赵云");
+    EXPECT_EQ(TableMetaHelper::getIconByConfigId(200001), "icons/equip_200001");
+    EXPECT_EQ(TableMetaHelper::getIconByConfigId(180101), "heads/head_180101");  // no icon: the head
+    EXPECT_EQ(TableMetaHelper::getSourceByConfigId(110011), "1:1#1:2#2:1");
+    EXPECT_TRUE(TableMetaHelper::getSourceByConfigId(170001).is_null());
+    EXPECT_TRUE(TableMetaHelper::getNameByConfigId(1).is_null());
+    EXPECT_TRUE(TableMetaHelper::getIconByConfigId(1).is_null());
+}
+
+TEST(TableMetaHelper, NumbersAndKeys) {
+    struct Case {
+        Json value;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {101, 101.0},          {"101", 101.0},       {" 7\t", 7.0},           {"2.5", 2.5},
+        {"1e3", 1000.0},       {-3, -3.0},           {"abc", std::nullopt},   {"", std::nullopt},
+        {"1 2", std::nullopt}, {true, std::nullopt}, {nullptr, std::nullopt}, {"nan", std::nullopt},
+        {"inf", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TableMetaHelper::numberOf(c.value), c.number) << c.value;
+
+    EXPECT_EQ(TableMetaHelper::keyOf(101.0), "101");
+    EXPECT_EQ(TableMetaHelper::keyOf(-3), "-3");
+    EXPECT_EQ(TableMetaHelper::keyOf(2.5), "2.5");
+}
+
+// Tables are outside input: every broken one is a clear error that names it, and is not cached.
+TEST(TableMetaHelper, BrokenTablesAreClearErrors) {
+    auto& files = platform::FileUtils::shared();
+    const auto previous = files.getSearchPaths();
+    files.addSearchPath("tests/data", true);
+    struct Case {
+        const char* table;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no_such_table", "table no_such_table: file not found: res/data/no_such_table.json"},
+        {"broken_not_json", "table broken_not_json: not JSON"},
+        {"broken_empty", "table broken_empty: not JSON"},
+        {"broken_array", "table broken_array: the document is not an object of rows"},
+        {"broken_row", "table broken_row: row 7 is not an object"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THAT(errorOf([&] { TableMetaHelper::getData(c.table); }), HasSubstr(c.message));
+        EXPECT_THAT(errorOf([&] { TableMetaHelper::getRow(c.table, 1); }), HasSubstr(c.message));  // tried again
+    }
+    files.setSearchPaths(previous);
+}
+
+TEST(SystemConfig, BuiltFromTheSystemAndPointsTables) {
+    auto& config = qz::GameConfig::shared();
+    config.reset();
+    EXPECT_EQ(errorOf([&] { config.system_config(); }), "system_config is not loaded");
+
+    config.load();
+    EXPECT_EQ(config.system_config()["MERCENARY_ID_ZONE"], "180000:189999");  // stored unchanged
+    EXPECT_EQ(config.value("SYS_INSTANCE_COUNT_MONEY"), 50);
+    EXPECT_TRUE(config.value("NO_SUCH_KEY").is_null());
+    EXPECT_EQ(config.number("SYS_INSTANCE_COUNT_MONEY"), 50);
+    EXPECT_EQ(config.number("SYS_INSTANCE_RAID_MAX"), 10);  // a text holding a number
+    EXPECT_EQ(errorOf([&] { config.number("MERCENARY_ID_ZONE"); }), "system_config: no number under MERCENARY_ID_ZONE");
+    EXPECT_EQ(errorOf([&] { config.number("NO_SUCH_KEY"); }), "system_config: no number under NO_SUCH_KEY");
+
+    const Json& points = config.points_config();
+    EXPECT_EQ(points["hero_180101"]["hp_points"], "0,160");
+    EXPECT_EQ(points["npc_190001"], TableMetaHelper::getData("points")["3"]);
+
+    // The reset forgets both maps; the next load builds them again from the cached tables.
+    config.reset();
+    EXPECT_FALSE(config.isLoaded());
+    EXPECT_EQ(errorOf([&] { config.points_config(); }), "system_config is not loaded");
+    config.load();
+    EXPECT_EQ(config.system_config().size(), TableMetaHelper::getData("system").size());
+}
+
+}  // namespace
