@@ -141,6 +141,19 @@ Json Amf3Reader::reference(std::uint32_t header) {
     return Json(entry.number);
 }
 
+void Amf3Reader::readMember(Json::object_t& members, std::string name) {
+    charge(kMemberCost + name.size());
+    Json value = readValue();
+    put(members, std::move(name), std::move(value));
+}
+
+void Amf3Reader::endObject(std::size_t index, Json::object_t& members) {
+    objects_[index].kind = Entry::Kind::Object;
+    objects_[index].object = &members;
+    finish(index);
+    leave();
+}
+
 void Amf3Reader::put(Json::object_t& members, std::string name, Json value) {
     // Members often come in name order (every object this encoder writes does): the end is the hint.
     const std::size_t before = members.size();
@@ -273,21 +286,13 @@ Json Amf3Reader::readArray() {
     Json out(Json::value_t::object);
     auto& members = out.get_ref<Json::object_t&>();
     while (!key.empty()) {
-        charge(kMemberCost + key.size());
-        Json value = readValue();
-        put(members, std::string(key), std::move(value));
+        readMember(members, std::string(key));
         key = readStringRef();
     }
     for (std::size_t i = 0; i < dense; ++i) {
-        std::string name = std::to_string(i);
-        charge(kMemberCost + name.size());
-        Json value = readValue();
-        put(members, std::move(name), std::move(value));
+        readMember(members, std::to_string(i));
     }
-    objects_[index].kind = Entry::Kind::Object;
-    objects_[index].object = &members;
-    finish(index);
-    leave();
+    endObject(index, members);
     return out;
 }
 
@@ -329,22 +334,14 @@ Json Amf3Reader::readObject() {
     Json out(Json::value_t::object);
     auto& members = out.get_ref<Json::object_t&>();
     for (std::size_t i = 0; i < trait.sealedCount; ++i) {
-        const std::string_view name = sealedNames_[trait.firstSealed + i];
-        charge(kMemberCost + name.size());
-        Json value = readValue();
-        put(members, std::string(name), std::move(value));
+        readMember(members, std::string(sealedNames_[trait.firstSealed + i]));
     }
     if (trait.dynamic) {
         for (std::string_view name = readStringRef(); !name.empty(); name = readStringRef()) {
-            charge(kMemberCost + name.size());
-            Json value = readValue();
-            put(members, std::string(name), std::move(value));
+            readMember(members, std::string(name));
         }
     }
-    objects_[index].kind = Entry::Kind::Object;
-    objects_[index].object = &members;
-    finish(index);
-    leave();
+    endObject(index, members);
     return out;
 }
 
@@ -434,10 +431,7 @@ Json Amf3Reader::readDictionary() {
         Json value = readValue();
         put(members, std::move(name), std::move(value));
     }
-    objects_[index].kind = Entry::Kind::Object;
-    objects_[index].object = &members;
-    finish(index);
-    leave();
+    endObject(index, members);
     return out;
 }
 

@@ -96,6 +96,10 @@ private:
     void finish(std::size_t index);
     Json reference(std::uint32_t header);
     void put(Json::object_t& members, std::string name, Json value);
+    // Reads one member's value and puts it under `name`, counting it against the output bound.
+    void readMember(Json::object_t& members, std::string name);
+    // Marks the object at `index` complete: later references to it resolve to `members`.
+    void endObject(std::size_t index, Json::object_t& members);
 
     void readElement(Json::array_t& items);
     Json readString();

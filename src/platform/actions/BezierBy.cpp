@@ -21,18 +21,14 @@ double BezierBy::bezierAt(double a, double b, double c, double d, double t) {
 
 void BezierBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    start_ = previous_ = target->getPosition();
+    track_.start(*target);
 }
 
 void BezierBy::update(double t) {
     if (!target_) return;
     const double x = bezierAt(0, config_.controlPoint1.x, config_.controlPoint2.x, config_.endPosition.x, t);
     const double y = bezierAt(0, config_.controlPoint1.y, config_.controlPoint2.y, config_.endPosition.y, t);
-    const Vec2 current = target_->getPosition();
-    start_ += current - previous_;
-    const Vec2 next = start_ + Vec2(x, y);
-    target_->setPosition(next);
-    previous_ = next;
+    track_.place(*target_, Vec2(x, y));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/actions/ActionInterval.h"
+#include "platform/actions/PositionTrack.h"
 #include "platform/scene/Geometry.h"
 
 namespace platform {
@@ -25,8 +26,7 @@ public:
 
 protected:
     BezierConfig config_;
-    Vec2 start_;
-    Vec2 previous_;
+    PositionTrack track_;
 };
 
 }  // namespace platform

@@ -19,7 +19,7 @@ ActionPtr JumpBy::clone() const {
 
 void JumpBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    start_ = previous_ = target->getPosition();
+    track_.start(*target);
 }
 
 void JumpBy::update(double t) {
@@ -27,11 +27,7 @@ void JumpBy::update(double t) {
     const double frac = jumps_ == 0 || t >= 1 ? 0.0 : std::fmod(t * jumps_, 1.0);
     const double y = height_ * 4 * frac * (1 - frac) + delta_.y * t;
     const double x = delta_.x * t;
-    const Vec2 current = target_->getPosition();
-    start_ += current - previous_;
-    const Vec2 next = start_ + Vec2(x, y);
-    target_->setPosition(next);
-    previous_ = next;
+    track_.place(*target_, Vec2(x, y));
 }
 
 }  // namespace platform

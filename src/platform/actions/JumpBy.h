@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/actions/ActionInterval.h"
+#include "platform/actions/PositionTrack.h"
 #include "platform/scene/Geometry.h"
 
 namespace platform {
@@ -19,8 +20,7 @@ protected:
     Vec2 delta_;
     double height_;
     unsigned jumps_;
-    Vec2 start_;
-    Vec2 previous_;
+    PositionTrack track_;
 };
 
 }  // namespace platform

@@ -16,17 +16,12 @@ ActionPtr MoveBy::clone() const {
 
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    start_ = previous_ = target->getPosition();
+    track_.start(*target);
 }
 
 void MoveBy::update(double t) {
     if (!target_) return;
-    // What moved the node since the last frame (another action, the game) is kept.
-    const Vec2 current = target_->getPosition();
-    start_ += current - previous_;
-    const Vec2 next = start_ + delta_ * t;
-    target_->setPosition(next);
-    previous_ = next;
+    track_.place(*target_, delta_ * t);
 }
 
 }  // namespace platform
