@@ -1,15 +1,11 @@
-// The desktop client.
-#include <string_view>
-
-#include "platform/Console.h"
+// The desktop client: the start-up chain in the desktop frame loop.
+#include "lib/Entry.h"
+#include "platform/desktop/DesktopApp.h"
 
 int main(int argc, char** argv) {
-    bool headless = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--headless") headless = true;
-    }
-    auto& console = platform::Console::shared();
-    console.print(headless ? "[INFO] client starting (headless)" : "[INFO] client starting");
-    console.print("[INFO] start-up stops here: the framework is in place; no start-up chain is built yet");
-    return 0;
+    qz::Entry entry;  // lives for the whole run: it holds the key-value store it installed
+    return platform::DesktopApp::run(argc, argv, [&entry] {
+        // A chain that stopped before a stage leaves nothing to run but the scene it showed.
+        return entry.run() && qz::Entry::stoppedBefore().empty();
+    });
 }

@@ -95,6 +95,11 @@ bool Entry::run() {
     });
 }
 
+std::string& Entry::stoppedBefore() {
+    static std::string name;
+    return name;
+}
+
 void Entry::setStage(const std::string& name, std::function<void()> stage) {
     stages()[name] = std::move(stage);
 }
@@ -106,7 +111,8 @@ void Entry::clearStages() {
 bool Entry::runStage(const std::string& name) {
     const auto it = stages().find(name);
     if (it == stages().end() || !it->second) {
-        printLog("START", "start-up stops before %s: that stage is not part of this build yet", name);
+        printLog("START", "start-up stops before %s: that stage is not part of this build", name);
+        stoppedBefore() = name;
         return false;
     }
     const auto stage = it->second;  // the stage may register stages itself

@@ -43,6 +43,8 @@ public:
     // Runs a stage; false when none is registered under the name. An error of the stage goes to
     // the caller, which runs under the error guard like every entry point into client code.
     static bool runStage(const std::string& name);
+    // The stage the chain last stopped before for want of it; empty while none was missing.
+    static std::string& stoppedBefore();
 
 private:
     std::unique_ptr<platform::UserDefault> store_;

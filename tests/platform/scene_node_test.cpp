@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "platform/scene/Director.h"
+#include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
+#include "platform/scene/NullRenderer.h"
 #include "platform/scene/Node.h"
 #include "platform/scene/SceneError.h"
 #include "platform/scene/Sprite.h"
@@ -194,6 +196,32 @@ TEST_F(SceneNodeTest, OpacityAndColourCascadeOnlyWhenTheParentAsks) {
     parent->setCascadeColorEnabled(true);
     EXPECT_EQ(child->getDisplayedOpacity(), 128);
     EXPECT_EQ(child->getDisplayedColor(), (Color3B{255, 0, 128}));
+}
+
+TEST_F(SceneNodeTest, GreyFilterCoversTheMarkedSubtreeAndLabelsNameTheirBitmapFont) {
+    // Records, per drawn quad or text, whether the grey filter was on and which bitmap font it named.
+    struct Recorder : NullRenderer {
+        std::vector<std::pair<std::string, bool>> drawn;
+        void drawQuad(const DrawQuad& quad) override { drawn.emplace_back(quad.missingName, isGrey()); }
+        void drawText(const DrawText& text) override { drawn.emplace_back(text.bmFontFile, isGrey()); }
+    };
+    auto root = Node::create();
+    auto greyed = Node::create();
+    auto inside = Sprite::create("missing/inside.png");
+    auto after = Sprite::create("missing/after.png");
+    auto label = Label::createWithSystemFont("7", "", 20);
+    label->setBMFontFilePath("font/blue_button_font.fnt");
+    greyed->setGrey(true);
+    greyed->addChild(inside);
+    greyed->addChild(label);
+    root->addChild(greyed);
+    root->addChild(after);
+    Recorder recorder;
+    root->visit(recorder, AffineTransform(), 255, Color3B::white());
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"missing/inside.png", true}, {"font/blue_button_font.fnt", true}, {"missing/after.png", false}};
+    EXPECT_EQ(recorder.drawn, expected);
+    EXPECT_FALSE(recorder.isGrey());
 }
 
 }  // namespace

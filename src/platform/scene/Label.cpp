@@ -205,9 +205,9 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, std::ui
         if (shadow_) {
             renderer.drawText({lines_[i], font_, fontSize_, origin + Vec2(shadowOffset_.width, shadowOffset_.height),
                                nodeToWorld, shadowColor_.rgb(),
-                               static_cast<std::uint8_t>(textOpacity * shadowColor_.a / 255)});
+                               static_cast<std::uint8_t>(textOpacity * shadowColor_.a / 255), bmFont_});
         }
-        renderer.drawText({lines_[i], font_, fontSize_, origin, nodeToWorld, tint, textOpacity});
+        renderer.drawText({lines_[i], font_, fontSize_, origin, nodeToWorld, tint, textOpacity, bmFont_});
     }
 }
 

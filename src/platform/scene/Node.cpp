@@ -489,12 +489,15 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, std::
     const Color3B color = multiply(color_, parentColor);
     const std::uint8_t passOpacity = cascadeOpacity_ ? opacity : 255;
     const Color3B passColor = cascadeColor_ ? color : Color3B::white();
+    const bool greyBefore = renderer.isGrey();
+    if (grey_ && !greyBefore) renderer.setGrey(true);
     sortChildren();
     std::size_t i = 0;
     const std::size_t n = children_.size();
     for (; i < n && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world, passOpacity, passColor);
     draw(renderer, world, opacity, color);
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, world, passOpacity, passColor);
+    if (grey_ && !greyBefore) renderer.setGrey(false);
 }
 
 void Node::draw(Renderer&, const AffineTransform&, std::uint8_t, const Color3B&) {}

@@ -148,6 +148,9 @@ public:
     virtual void setColor(const Color3B& color) { color_ = color; }
     const Color3B& getColor() const { return color_; }
     Color3B getDisplayedColor() const;
+    // Drawn through the grey filter, with its children.
+    void setGrey(bool on) { grey_ = on; }
+    bool isGrey() const { return grey_; }
     void setCascadeColorEnabled(bool on) { cascadeColor_ = on; }
     bool isCascadeColorEnabled() const { return cascadeColor_; }
 
@@ -253,6 +256,7 @@ private:
     double scaleY_ = 1;
     double rotation_ = 0;
     bool visible_ = true;
+    bool grey_ = false;
     std::uint8_t opacity_ = 255;
     Color3B color_;
     bool cascadeOpacity_ = false;

@@ -35,6 +35,7 @@ struct DrawText {
     AffineTransform transform;
     Color3B color;
     std::uint8_t opacity = 255;
+    std::string bmFontFile;  // a bitmap-font label's .fnt file; empty for the system font
 };
 
 struct DrawSolid {
@@ -57,8 +58,15 @@ public:
     virtual void drawSolid(const DrawSolid& solid) = 0;
     virtual void pushClip(const Rect& worldRect) = 0;
     virtual void popClip() = 0;
+    // The grey filter as a draw state: what is drawn while it is on comes out desaturated. A node
+    // marked grey turns it on for itself and its children (Node::visit).
+    virtual void setGrey(bool on) { grey_ = on; }
+    bool isGrey() const { return grey_; }
     // The frame statistics overlay; a renderer without a screen ignores it.
     virtual void setDisplayStats(bool on) { (void)on; }
+
+protected:
+    bool grey_ = false;
 };
 
 }  // namespace platform
