@@ -342,9 +342,10 @@ Json getAttrName(const std::string& name) {
     // Built once, at the first call.
     static const std::map<std::string, Json> names = [] {
         std::map<std::string, Json> built;
-        for (const auto& row : TableMetaHelper::getData("attr")) {
-            const Json stat = columnOf(row, "name");
-            if (stat.is_string()) built[stat.get<std::string>()] = columnOf(row, "display_name");
+        // The first row of a name, in table order, gives its display name.
+        for (const Json* row : TableMetaHelper::orderedRows("attr")) {
+            const Json stat = columnOf(*row, "name");
+            if (stat.is_string()) built.emplace(stat.get<std::string>(), columnOf(*row, "display_name"));
         }
         return built;
     }();
@@ -432,9 +433,9 @@ Json getNatureSourceById(const Json& configId) {
         if (fields.size() != 2) throw Error("bad item source entry: " + piece);
         const auto chapter = TableMetaHelper::getRow("level_chapter", fields[0]);
         const Json* level = nullptr;
-        for (const auto& row : TableMetaHelper::getData("level")) {
-            if (numberIs(columnOf(row, "instance"), fields[0]) && numberIs(columnOf(row, "sequence"), fields[1])) {
-                level = &row;
+        for (const Json* row : TableMetaHelper::orderedRows("level")) {
+            if (numberIs(columnOf(*row, "instance"), fields[0]) && numberIs(columnOf(*row, "sequence"), fields[1])) {
+                level = row;
                 break;
             }
         }

@@ -13,18 +13,21 @@ GameConfig& GameConfig::shared() {
 
 void GameConfig::load() {
     // Build both maps aside so that a faulty table leaves the previous state as it was.
+    // Rows are walked in table order, so of two rows with one key the one of the higher id wins.
     Json system = Json::object();
-    for (const auto& [key, row] : TableMetaHelper::getData("system").items()) {
-        const auto param = row.find("paramKey");
-        if (param == row.end() || !param->is_string())
-            throw Error("table system: row " + key + " has no text paramKey");
-        system[param->get<std::string>()] = row.contains("value") ? row["value"] : Json();
+    for (const Json* row : TableMetaHelper::orderedRows("system")) {
+        const auto param = row->find("paramKey");
+        if (param == row->end() || !param->is_string())
+            throw Error("table system: row " + row->value("id", Json()).dump() + " has no text paramKey");
+        const auto value = row->find("value");
+        system[param->get<std::string>()] = value == row->end() ? Json() : *value;
     }
     Json points = Json::object();
-    for (const auto& [key, row] : TableMetaHelper::getData("points").items()) {
-        const auto anims = row.find("anims");
-        if (anims == row.end() || !anims->is_string()) throw Error("table points: row " + key + " has no text anims");
-        points[anims->get<std::string>()] = row;
+    for (const Json* row : TableMetaHelper::orderedRows("points")) {
+        const auto anims = row->find("anims");
+        if (anims == row->end() || !anims->is_string())
+            throw Error("table points: row " + row->value("id", Json()).dump() + " has no text anims");
+        points[anims->get<std::string>()] = *row;
     }
     system_ = std::move(system);
     points_ = std::move(points);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -14,23 +15,47 @@ namespace qz {
 
 namespace {
 
-// Tables live as long as the process; a reset of the application does not clear them.
-std::unordered_map<std::string, Json>& cache() {
-    static std::unordered_map<std::string, Json> tables;
+// A decoded table and its rows in table order: ascending numeric row id, so that "the first row"
+// of a field lookup never depends on how the decoded object sorts its keys ("10" before "9").
+struct Table {
+    Json doc;
+    std::vector<const Json*> order;
+};
+
+// Tables live as long as the process; a reset of the application does not clear them. Entries
+// are never erased, so the references handed out stay valid.
+std::unordered_map<std::string, Table>& cache() {
+    static std::unordered_map<std::string, Table> tables;
     return tables;
 }
 
-// all_keys maps table names to column lists; every other document maps row ids to rows.
-void checkShape(const std::string& name, const Json& doc) {
-    if (!doc.is_object()) throw Error("table " + name + ": the document is not an object of rows");
-    const bool keyTable = name == "all_keys";
-    for (const auto& [key, row] : doc.items()) {
-        if (keyTable && !row.is_string()) throw Error("table all_keys: entry " + key + " is not text");
-        if (!keyTable && !row.is_object()) throw Error("table " + name + ": row " + key + " is not an object");
-    }
+std::optional<std::int64_t> wholeNumber(const std::string& key) {
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), id);
+    if (key.empty() || error != std::errc() || end != key.data() + key.size()) return std::nullopt;
+    return id;
 }
 
-Json readTable(const std::string& name) {
+// Every table, all_keys included, maps whole-number row ids to row objects.
+std::vector<const Json*> rowOrder(const std::string& name, const std::string& path, const Json& doc) {
+    if (!doc.is_object()) throw Error("table " + name + ": " + path + " is not an object of rows");
+    std::vector<std::pair<std::int64_t, const Json*>> rows;
+    rows.reserve(doc.size());
+    for (const auto& [key, row] : doc.items()) {
+        const auto id = wholeNumber(key);
+        if (!id) throw Error("table " + name + ": " + path + ": row id " + key + " is not a whole number");
+        if (!row.is_object()) throw Error("table " + name + ": " + path + ": row " + key + " is not an object");
+        rows.emplace_back(*id, &row);
+    }
+    // Stable, so that keys of the same number ("7" and "07") keep the decoded order.
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const Json*> order;
+    order.reserve(rows.size());
+    for (const auto& [id, row] : rows) order.push_back(row);
+    return order;
+}
+
+const Table& readTable(const std::string& name) {
     const std::string file = "res/data/" + name + ".json";
     auto& files = platform::FileUtils::shared();
     const std::string path = files.fullPathForFilename(file);
@@ -41,14 +66,22 @@ Json readTable(const std::string& name) {
     } catch (const platform::FileError& e) {
         throw Error("table " + name + ": " + e.what());
     }
-    Json doc;
+    Table table;
     try {
-        doc = Json::parse(text);
+        table.doc = Json::parse(text);
     } catch (const Json::exception& e) {
-        throw Error("table " + name + ": not JSON: " + e.what());
+        throw Error("table " + name + ": " + path + " is not JSON: " + e.what());
     }
-    checkShape(name, doc);
-    return doc;
+    table.order = rowOrder(name, path, table.doc);
+    // Moving the decoded object keeps its nodes, so the row pointers stay valid.
+    return cache().emplace(name, std::move(table)).first->second;
+}
+
+const Table& tableOf(const std::string& name) {
+    auto& tables = cache();
+    if (auto it = tables.find(name); it != tables.end()) return it->second;
+    // A table that fails to read is not cached: the next call tries again.
+    return readTable(name);
 }
 
 std::optional<Json> copyOf(const Json* row) {
@@ -68,17 +101,21 @@ Json present(const Json& row, const std::string& field) {
 }  // namespace
 
 const Json& TableMetaHelper::getData(const std::string& name) {
-    auto& tables = cache();
-    if (auto it = tables.find(name); it != tables.end()) return it->second;
-    // A table that fails to read is not cached: the next call tries again.
-    return tables.emplace(name, readTable(name)).first->second;
+    return tableOf(name).doc;
+}
+
+const std::vector<const Json*>& TableMetaHelper::orderedRows(const std::string& name) {
+    return tableOf(name).order;
 }
 
 std::vector<std::string> TableMetaHelper::getKeys(const std::string& name) {
-    const Json& keys = getData("all_keys");
-    const auto it = keys.find(name);
-    if (it == keys.end()) throw Error("table meta not found!");
-    return common::splitList(it->get<std::string>(), ",");
+    for (const Json* row : orderedRows("all_keys")) {
+        const auto it = row->find(name);
+        if (it == row->end()) continue;
+        if (!it->is_string()) throw Error("table all_keys: column " + name + " is not text");
+        return common::splitList(it->get<std::string>(), ",");
+    }
+    throw Error("table meta not found!");
 }
 
 std::optional<Json> TableMetaHelper::getRow(const std::string& name, const Json& value, const std::string& field) {
@@ -88,37 +125,39 @@ std::optional<Json> TableMetaHelper::getRow(const std::string& name, const Json&
     if (!number) return std::nullopt;
     const Json& data = getData(name);
     if (field == "id") return copyOf(column(data, keyOf(*number)));
-    for (const auto& row : data) {
-        const Json* cell = column(row, field);
-        if (cell && numberOf(*cell) == number) return row;
+    for (const Json* row : orderedRows(name)) {
+        const Json* cell = column(*row, field);
+        if (cell && numberOf(*cell) == number) return *row;
     }
     return std::nullopt;
 }
 
 std::optional<Json> TableMetaHelper::getRowByField(const std::string& name, const Json& value,
                                                    const std::string& field) {
-    for (const auto& row : getData(name)) {
-        const Json* cell = column(row, field);
-        if (cell && *cell == value) return row;
+    for (const Json* row : orderedRows(name)) {
+        const Json* cell = column(*row, field);
+        if (cell && *cell == value) return *row;
     }
     return std::nullopt;
 }
 
 std::vector<Json> TableMetaHelper::getRows(const std::string& name) {
+    const auto& order = orderedRows(name);
     std::vector<Json> rows;
-    for (const auto& row : getData(name)) rows.push_back(row);
+    rows.reserve(order.size());
+    for (const Json* row : order) rows.push_back(*row);
     return rows;
 }
 
 std::vector<const Json*> TableMetaHelper::getRows(const std::string& name, const std::vector<Json>& values,
                                                   const std::string& field) {
     std::vector<const Json*> rows;
-    for (const auto& row : getData(name)) {
-        const Json* cell = column(row, field);
+    for (const Json* row : orderedRows(name)) {
+        const Json* cell = column(*row, field);
         if (!cell) continue;
         for (const auto& value : values) {
             if (*cell == value) {
-                rows.push_back(&row);
+                rows.push_back(row);
                 break;
             }
         }
@@ -128,13 +167,8 @@ std::vector<const Json*> TableMetaHelper::getRows(const std::string& name, const
 
 std::map<std::int64_t, Json> TableMetaHelper::getRowsInOrder(const std::string& name) {
     std::map<std::int64_t, Json> rows;
-    for (const auto& [key, row] : getData(name).items()) {
-        std::int64_t id = 0;
-        const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), id);
-        if (error != std::errc() || end != key.data() + key.size())
-            throw Error("table " + name + ": row id " + key + " is not a whole number");
-        rows.emplace(id, row);
-    }
+    // Ids were checked when the table was read; of two keys of one number the first in order wins.
+    for (const auto& [key, row] : getData(name).items()) rows.emplace(*wholeNumber(key), row);
     return rows;
 }
 

@@ -14,15 +14,19 @@ namespace qz {
 // through the file search path (so a hot-update folder comes first), read once and kept for the
 // life of the process. A document maps row ids written as text to rows (column -> value).
 //
-// Lookups that hand out rows hand out copies, except `getData` and `getRows` with a list of
-// values, which give the cached rows themselves (read-only).
+// Lookups that hand out rows hand out copies, except `getData`, `orderedRows` and `getRows` with a
+// list of values, which give the cached rows themselves (read-only). Table order is ascending
+// numeric row id.
 class TableMetaHelper {
 public:
-    // The cached table. Throws qz::Error naming the table when its file is missing, is not JSON or
-    // is not an object of rows.
+    // The cached table. Throws qz::Error naming the table and its file when the file is missing, is
+    // not JSON, is not an object of rows, or has a row id that is no whole number.
     static const Json& getData(const std::string& name);
+    // The cached rows of the table in table order.
+    static const std::vector<const Json*>& orderedRows(const std::string& name);
 
-    // The column names of a table, from the "all_keys" document (table name -> "a,b,c").
+    // The column names of a table: the column of that name in the "all_keys" table (its first row
+    // that has one), a text "a,b,c". "table meta not found!" when no row has it.
     static std::vector<std::string> getKeys(const std::string& name);
 
     // One row copy, or nothing. Field "id": the row under the key made from the value as a number
@@ -30,7 +34,8 @@ public:
     // number, equals the value taken as a number. A null value finds nothing.
     static std::optional<Json> getRow(const std::string& name, const Json& value, const std::string& field = "id");
 
-    // The first row whose field equals the value exactly (no number conversion), as a copy.
+    // The first row, in table order, whose field equals the value exactly (no number conversion),
+    // as a copy.
     static std::optional<Json> getRowByField(const std::string& name, const Json& value, const std::string& field);
 
     // Copies of every row, in table order.

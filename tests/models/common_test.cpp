@@ -51,13 +51,13 @@ TEST_F(Common, RewardStrings) {
     const Case cases[] = {
         {"", {}},
         {"1002:500", {"1002*500/\"reward\""}},
-        {"200001:2$110011:3|1002:5#", {"200001*2/1", "110011*3/null", "1002*5/\"reward\""}},  // mixed, trailing
+        {"200001:2$110011:3|1002:5#", {"200001*2/5", "110011*3/null", "1002*5/\"reward\""}},  // mixed, trailing
         {"110011:1:0:0#110011:2:0:1#110011:3", {"110011*2/null", "110011*3/null"}},           // flag 0 dropped
         {"1014:180102", {"180102*1/\"mercenary\""}},
         {"1014:180102:9:1:7", {"180102*1/\"mercenary\""}},
         {"1014:180102:0:0", {}},
         {"110011:1$$1002:5", {"110011*1/null", "1002*5/\"reward\""}},  // an empty entry holds nothing
-        {" 200001 : 2 ", {"200001*2/1"}},
+        {" 200001 : 2 ", {"200001*2/5"}},
     };
     for (const auto& c : cases) EXPECT_EQ(summary(common::parseRewardItems(c.text)), c.items) << c.text;
     EXPECT_TRUE(common::parseRewardItems(nullptr).is_null());
@@ -95,7 +95,7 @@ TEST_F(Common, ParsedRewardSplitsCurrenciesAndKeepsTheLastCount) {
     const Json reward = common::parseReward("1002:5#200001:1#1002:7#1003:10");
     EXPECT_EQ(reward["coin"], 7);
     EXPECT_EQ(reward["reiki"], 10);
-    EXPECT_EQ(summary(reward["items"]), (Summary{"200001*1/1"}));
+    EXPECT_EQ(summary(reward["items"]), (Summary{"200001*1/5"}));
     EXPECT_EQ(common::parseReward(""), (Json{{"items", Json::array()}}));
 
     EXPECT_EQ(common::getRewardRow("coin")->at("id"), 1002);
@@ -236,11 +236,11 @@ TEST_F(Common, BitsOfNumbers) {
 }
 
 TEST_F(Common, EnhanceCostLists) {
-    EXPECT_EQ(common::getStrongUpConsume(2, 3, "equip"), 240);
+    EXPECT_EQ(common::getStrongUpConsume(2, 3, "weapon"), 280);
     EXPECT_EQ(common::getStrongUpConsume(3, 5, "treasure"), 250);
     EXPECT_TRUE(std::isinf(common::getStrongUpConsume(1, 1, "treasure")));  // quality not listed
     EXPECT_TRUE(std::isinf(common::getStrongUpConsume(1, 1, "pet")));       // no such column
-    EXPECT_EQ(errorOf([] { common::getStrongUpConsume(99, 1, "equip"); }), "table strong: no row for lv 99");
+    EXPECT_EQ(errorOf([] { common::getStrongUpConsume(99, 1, "weapon"); }), "table strong: no row for lv 99");
 }
 
 TEST_F(Common, ItemSources) {
@@ -358,7 +358,7 @@ TEST_F(CommonModels, DisplayRecordsOfRewardItems) {
     EXPECT_EQ(info.record->field("id"), 200001);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].first["baseOutfit.id"], 200001);
-    EXPECT_EQ(made[0].first["type"], 1);  // the row's own slot type is left to the store
+    EXPECT_EQ(made[0].first["type"], 5);  // the row's own slot type is left to the store
     EXPECT_EQ(made[0].second, "weapon");
 
     info = common::getShowTypeInfoOfReward(items[1]);

@@ -12,6 +12,7 @@ namespace {
 
 using qz::Json;
 using qz::TableMetaHelper;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 template <class F>
@@ -98,7 +99,41 @@ TEST(TableMetaHelper, RowsInOrderAreKeyedByNumericId) {
 
 TEST(TableMetaHelper, KeysComeFromAllKeys) {
     EXPECT_EQ(TableMetaHelper::getKeys("level"), (std::vector<std::string>{"id", "instance", "sequence", "name"}));
+    EXPECT_EQ(TableMetaHelper::getKeys("equip").size(), 7u);
     EXPECT_EQ(errorOf([] { TableMetaHelper::getKeys("no_such_table"); }), "table meta not found!");
+}
+
+// Keys sorted as text would put "10" and "100" before "9"; table order is numeric.
+class TableMetaOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = platform::FileUtils::shared().getSearchPaths();
+        platform::FileUtils::shared().addSearchPath("tests/data", true);
+    }
+    void TearDown() override { platform::FileUtils::shared().setSearchPaths(previous); }
+
+    static std::vector<Json> ids(const std::vector<Json>& rows) {
+        std::vector<Json> out;
+        for (const auto& row : rows) out.push_back(row["id"]);
+        return out;
+    }
+
+    std::vector<std::string> previous;
+};
+
+TEST_F(TableMetaOrder, FirstRowIsTheLowestId) {
+    EXPECT_EQ(idOf(TableMetaHelper::getRow("ordered_rows", 1, "group")), 9);
+    EXPECT_EQ(idOf(TableMetaHelper::getRow("ordered_rows", "1", "group")), 9);
+    EXPECT_EQ(idOf(TableMetaHelper::getRowByField("ordered_rows", "a", "tag")), 9);
+    EXPECT_EQ(ids(TableMetaHelper::getRows("ordered_rows")), (std::vector<Json>{2, 9, 10, 100}));
+
+    std::vector<Json> picked;
+    for (const Json* row : TableMetaHelper::getRows("ordered_rows", {1}, "group")) picked.push_back((*row)["id"]);
+    EXPECT_EQ(picked, (std::vector<Json>{9, 10, 100}));
+
+    const auto& order = TableMetaHelper::orderedRows("ordered_rows");
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], &TableMetaHelper::getData("ordered_rows")["2"]);  // the cached rows themselves
 }
 
 TEST(TableMetaHelper, ConfigIdLookupsSearchTheObjectTables) {
@@ -145,19 +180,22 @@ TEST(TableMetaHelper, BrokenTablesAreClearErrors) {
     };
     const Case cases[] = {
         {"no_such_table", "table no_such_table: file not found: res/data/no_such_table.json"},
-        {"broken_not_json", "table broken_not_json: not JSON"},
-        {"broken_empty", "table broken_empty: not JSON"},
-        {"broken_array", "table broken_array: the document is not an object of rows"},
-        {"broken_row", "table broken_row: row 7 is not an object"},
+        {"broken_not_json", "res/data/broken_not_json.json is not JSON"},
+        {"broken_empty", "res/data/broken_empty.json is not JSON"},
+        {"broken_array", "res/data/broken_array.json is not an object of rows"},
+        {"broken_row", "res/data/broken_row.json: row 7 is not an object"},
+        {"broken_row_id", "res/data/broken_row_id.json: row id x1 is not a whole number"},
+        {"broken_row_fraction", "res/data/broken_row_fraction.json: row id 2.5 is not a whole number"},
     };
     for (const auto& c : cases) {
-        EXPECT_THAT(errorOf([&] { TableMetaHelper::getData(c.table); }), HasSubstr(c.message));
+        EXPECT_THAT(errorOf([&] { TableMetaHelper::getData(c.table); }),
+                    AllOf(HasSubstr(std::string("table ") + c.table + ": "), HasSubstr(c.message)));
         EXPECT_THAT(errorOf([&] { TableMetaHelper::getRow(c.table, 1); }), HasSubstr(c.message));  // tried again
     }
     files.setSearchPaths(previous);
 }
 
-TEST(SystemConfig, BuiltFromTheSystemAndPointsTables) {
+TEST(GameConfig, BuiltFromTheSystemAndPointsTables) {
     auto& config = qz::GameConfig::shared();
     config.reset();
     EXPECT_EQ(errorOf([&] { config.system_config(); }), "system_config is not loaded");
