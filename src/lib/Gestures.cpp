@@ -33,6 +33,31 @@ void stopTimer(const platform::NodeHandle& node, std::weak_ptr<platform::Action>
     if (running && n) n->stopAction(running);
 }
 
+// A press that begins on the node: it must fall inside the node's region. Keeps the start point,
+// clears the node's moved flag and stops what an earlier press left running (a second finger
+// restarts the wait). Null when the press is not the node's.
+platform::NodePtr beginPress(const platform::NodeHandle& weak, Touch& touch,
+                             std::weak_ptr<platform::Action>& running) {
+    platform::NodePtr n = weak.lock();
+    if (!n) return nullptr;
+    NodeExt e(n);
+    const platform::Vec2 p = touchInParent(*n, touch);
+    if (!e.isInRegion(p)) return nullptr;
+    NodeExtState& s = e.state();
+    s.startP = p;
+    s.isMove = false;
+    stopTimer(weak, running);
+    return n;
+}
+
+// Runs `action` unless the node is gone or its touch moved (for any gesture of the node).
+std::function<void()> unlessMoved(const platform::NodeHandle& weak, std::function<void()> action) {
+    return [weak, action = std::move(action)] {
+        platform::NodePtr held = weak.lock();
+        if (held && !NodeExt::state(*held).isMove) action();
+    };
+}
+
 }  // namespace
 
 platform::Vec2 touchInParent(const platform::Node& node, const Touch& touch) {
@@ -126,21 +151,9 @@ platform::TouchListenerPtr listenHoldTap(const platform::NodePtr& node, std::fun
     auto pending = std::make_shared<std::weak_ptr<platform::Action>>();
     platform::NodeHandle weak = node;
     listener->onTouchBegan = [weak, pending, hold](Touch& touch, Event&) {
-        platform::NodePtr n = weak.lock();
+        platform::NodePtr n = beginPress(weak, touch, *pending);
         if (!n) return false;
-        NodeExt e(n);
-        const platform::Vec2 p = touchInParent(*n, touch);
-        if (!e.isInRegion(p)) return false;
-        NodeExtState& s = e.state();
-        s.startP = p;
-        s.isMove = false;
-        stopTimer(weak, *pending);  // a second finger restarts the wait
-        *pending = e.performWithDelay(
-            [weak, hold] {
-                platform::NodePtr held = weak.lock();
-                if (held && !NodeExt::state(*held).isMove) hold();
-            },
-            kHoldDelay);
+        *pending = NodeExt(n).performWithDelay(unlessMoved(weak, hold), kHoldDelay);
         return true;
     };
     listener->onTouchMoved = [weak, pending, release](Touch& touch, Event&) {
@@ -178,22 +191,9 @@ platform::TouchListenerPtr makeLongTap(const platform::NodePtr& node, std::funct
     auto timer = std::make_shared<std::weak_ptr<platform::Action>>();
     platform::NodeHandle weak = node;
     listener->onTouchBegan = [weak, timer, repeat](Touch& touch, Event&) {
-        platform::NodePtr n = weak.lock();
+        platform::NodePtr n = beginPress(weak, touch, *timer);  // never two repetitions at once
         if (!n) return false;
-        NodeExt e(n);
-        const platform::Vec2 p = touchInParent(*n, touch);
-        if (!e.isInRegion(p)) return false;
-        NodeExtState& s = e.state();
-        s.startP = p;
-        s.isMove = false;
-        stopTimer(weak, *timer);  // never two repetitions at once
-        *timer = e.schedule(
-            [weak, repeat] {
-                // A touch that moved (for any gesture of the node) no longer repeats.
-                platform::NodePtr held = weak.lock();
-                if (held && !NodeExt::state(*held).isMove) repeat();
-            },
-            kLongTapInterval);
+        *timer = NodeExt(n).schedule(unlessMoved(weak, repeat), kLongTapInterval);
         return true;
     };
     listener->onTouchMoved = [weak, timer, cancel](Touch& touch, Event&) {
