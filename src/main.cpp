@@ -1,11 +1,17 @@
 // The desktop client: the start-up chain in the desktop frame loop.
+#include "lib/App.h"
 #include "lib/Entry.h"
+#include "lib/SceneFactory.h"
 #include "platform/desktop/DesktopApp.h"
+#include "update/HotUpdate.h"
 
 int main(int argc, char** argv) {
+    qz::HotUpdate::registerStage();
+    qz::App::registerStage();
     qz::Entry entry;  // lives for the whole run: it holds the key-value store it installed
     return platform::DesktopApp::run(argc, argv, [&entry] {
-        // A chain that stopped before a stage leaves nothing to run but the scene it showed.
-        return entry.run() && qz::Entry::stoppedBefore().empty();
+        // Past the chain's last stage, or at a stand-in login, the client has nothing to run but the
+        // scene it shows.
+        return entry.run() && qz::Entry::stoppedBefore().empty() && qz::SceneFactory::has(qz::App::kLoginScene);
     });
 }

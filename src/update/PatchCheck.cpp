@@ -1,0 +1,159 @@
+#include "update/PatchCheck.h"
+
+#include <zip.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/Signature.h"
+#include "platform/UserDefault.h"
+#include "platform/ZipArchive.h"
+
+namespace qz {
+
+namespace {
+
+// The path parts of an entry name as the unpacker reads them: empty and "." parts dropped.
+std::vector<std::string> entryParts(const std::string& name) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const auto slash = name.find('/', start);
+        const auto end = slash == std::string::npos ? name.size() : slash;
+        std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string checkVersionList(const Json& reply, const char* field) {
+    const auto it = reply.find(field);
+    if (it == reply.end() || it->is_null()) return {};
+    if (!it->is_array()) return std::string(field) + " is not a list";
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const Json& entry = (*it)[i];
+        const std::string where = std::string(field) + "[" + std::to_string(i) + "]";
+        if (!entry.is_object()) return where + " is not a record";
+        const auto version = entry.find("versionNo");
+        if (version == entry.end() || !version->is_string() || !PatchCheck::isVersionNo(version->get<std::string>())) {
+            return where + ": versionNo is not a version of digits and dots";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool PatchCheck::isVersionNo(const std::string& text) {
+    if (text.empty() || text.size() > 64) return false;
+    bool digitBefore = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digitBefore = true;
+        } else if (c == '.' && digitBefore) {
+            digitBefore = false;
+        } else {
+            return false;
+        }
+    }
+    return digitBefore;
+}
+
+bool PatchCheck::isArchiveName(const std::string& text) {
+    if (text.empty() || text.size() > 255 || text == "." || text == "..") return false;
+    if (text == platform::UserDefault::kFileName) return false;
+    for (char c : text) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string PatchCheck::checkReply(const Json& reply) {
+    if (!reply.is_object()) return "the reply is not a record";
+    if (auto why = checkVersionList(reply, "versions"); !why.empty()) return why;
+    if (auto why = checkVersionList(reply, "historys"); !why.empty()) return why;
+    const auto versions = reply.find("versions");
+    if (versions == reply.end() || versions->is_null()) return {};
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < versions->size(); ++i) {
+        const Json& entry = (*versions)[i];
+        const std::string where = "versions[" + std::to_string(i) + "]";
+        const auto url = entry.find("zip_url");
+        if (url == entry.end() || !url->is_string()) return where + ": zip_url is not a text";
+        const std::string name = platform::FileSystem::basename(url->get<std::string>());
+        if (!isArchiveName(name)) return where + ": the archive name \"" + name + "\" is not a plain file name";
+        if (!names.insert(name).second) return where + ": a second archive named \"" + name + "\"";
+    }
+    return {};
+}
+
+std::string PatchCheck::checkEntries(const std::string& archive, const std::string& versionNo) {
+    int openError = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(zip_open(archive.c_str(), ZIP_RDONLY, &openError), &zip_discard);
+    if (!zip) return archive + ": not a readable archive";
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    if (count < 0) return archive + ": the entries cannot be read";
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        const char* raw = zip_get_name(zip.get(), i, ZIP_FL_ENC_RAW);
+        if (!raw) return archive + ": entry " + std::to_string(i) + " has no name";
+        const std::string name = raw;
+        if (const std::string why = platform::ZipArchive::checkEntryName(name); !why.empty()) {
+            return archive + ": entry \"" + name + "\": " + why;
+        }
+        const auto parts = entryParts(name);
+        const bool folderItself = parts.size() == 1 && name.back() == '/';
+        if (parts.empty() || parts.front() != versionNo || (parts.size() == 1 && !folderItself)) {
+            return archive + ": entry \"" + name + "\" is outside the folder " + versionNo + "/";
+        }
+    }
+    return {};
+}
+
+std::string PatchCheck::checkSignature(const std::string& archive, const std::string& signatureFile,
+                                       const std::string& publicKeyHex) {
+    if (publicKeyHex.empty()) return "no update public key in the channel settings";
+    platform::Signature::PublicKey key;
+    try {
+        key = platform::Signature::publicKeyFromHex(publicKeyHex);
+    } catch (const platform::SignatureError&) {
+        return "the update public key is not 64 hexadecimal digits";
+    }
+    const std::int64_t size = platform::FileSystem::fileSize(signatureFile);
+    if (size != static_cast<std::int64_t>(platform::Signature::kSignatureBytes)) {
+        return signatureFile + ": not a signature of " + std::to_string(platform::Signature::kSignatureBytes) +
+               " bytes";
+    }
+    std::ifstream in(signatureFile, std::ios::binary);
+    std::vector<std::uint8_t> signature((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (signature.size() != platform::Signature::kSignatureBytes) return signatureFile + ": cannot be read";
+    std::string error;
+    if (!platform::Signature::verifyEd25519File(archive, signature, key, &error)) {
+        return archive + ": the signature does not verify" + (error.empty() ? "" : " (" + error + ")");
+    }
+    return {};
+}
+
+std::string PatchCheck::historyPaths(const Json& reply) {
+    std::string paths;
+    const auto historys = reply.find("historys");
+    if (historys == reply.end() || !historys->is_array()) return paths;
+    for (const Json& entry : *historys) {
+        // checkReply has refused anything else; a stray value still never reaches the search path.
+        const auto version = entry.is_object() ? entry.find("versionNo") : entry.end();
+        if (version == entry.end() || !version->is_string() || !isVersionNo(version->get<std::string>())) continue;
+        if (!paths.empty()) paths += ",";
+        paths += version->get<std::string>();
+    }
+    return paths;
+}
+
+}  // namespace qz

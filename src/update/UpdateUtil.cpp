@@ -1,0 +1,48 @@
+#include "update/UpdateUtil.h"
+
+#include "lib/Log.h"
+#include "platform/HttpClient.h"
+#include "sdk/ClientInfo.h"
+#include "update/UpdateDialog.h"
+
+namespace qz {
+
+std::shared_ptr<UpdateDialog> UpdateUtil::alert(const std::string& text, std::function<void()> onOk) {
+    return UpdateDialog::show(text, std::move(onOk));
+}
+
+platform::ScheduleId UpdateUtil::performWithDelay(std::function<void()> action, double seconds) {
+    return platform::Scheduler::shared().scheduleOnce([action = std::move(action)](double) { action(); }, seconds);
+}
+
+void UpdateUtil::httpGet(const std::string& path, HttpCallback callback) {
+    const std::string url = ClientInfo::shared().updateServer() + path;
+    printLog("UPDATE", "GET %s", url);
+    platform::HttpClient::shared().get(url, kHttpTimeoutSeconds,
+                                       [url, callback = std::move(callback)](const platform::HttpResponse& response) {
+                                           if (response.status != 200) {
+                                               printLog("UPDATE", "GET %s failed: status %d %s", url, response.status,
+                                                        response.timedOut ? "(timed out)" : response.error);
+                                               callback(true, Json());
+                                               return;
+                                           }
+                                           printLog("UPDATE", "GET %s: %s", url, response.body);
+                                           Json data = Json::parse(response.body, nullptr, false);
+                                           if (data.is_discarded()) {
+                                               // A 200 that is not JSON (a proxy's page, a cut-off body) is no usable
+                                               // reply.
+                                               printLog("UPDATE", "GET %s: the reply is not JSON", url);
+                                               callback(true, Json());
+                                               return;
+                                           }
+                                           callback(false, data);
+                                       });
+}
+
+void UpdateUtil::getServerList(const std::string& version, const std::string& channelName, HttpCallback callback) {
+    const std::string path = "serverListServlet?versionNo=" + platform::HttpClient::urlEncode(version) +
+                             "&operator=" + platform::HttpClient::urlEncode(channelName);
+    performWithDelay([path, callback = std::move(callback)] { httpGet(path, callback); }, kServerListDelaySeconds);
+}
+
+}  // namespace qz
