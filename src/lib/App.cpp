@@ -6,6 +6,7 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
+#include "lib/LibrarySetup.h"
 #include "lib/Log.h"
 #include "lib/Music.h"
 #include "lib/NodeExt.h"
@@ -70,6 +71,7 @@ void App::load() {
         printLog("APP", "the application module is loaded already");
         return;
     }
+    LibrarySetup::run();
     const std::shared_ptr<App> made = create();
     module().app = made;
     const auto& hooks = AppHooks::shared();

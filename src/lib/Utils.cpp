@@ -118,10 +118,14 @@ double lmod(double a, double b) {
     return std::ceil(a - std::floor(a / m) * m);
 }
 
-double random_in(double a, double b) {
+std::mt19937_64& randomEngine() {
     static std::mt19937_64 generator{std::random_device{}()};
+    return generator;
+}
+
+double random_in(double a, double b) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    return a + unit(generator) * (b - a);
+    return a + unit(randomEngine()) * (b - a);
 }
 
 std::function<double()> auto_increment(double start, double step) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -87,6 +88,8 @@ double lmod(double a, double b);
 
 // A uniform random real in [a, b).
 double random_in(double a, double b);
+// The generator random_in draws from; the library set-up seeds it.
+std::mt19937_64& randomEngine();
 
 inline constexpr double degree = 180.0 / std::numbers::pi;
 
