@@ -26,19 +26,6 @@ struct Entry {
     zip_uint64_t size = 0;
 };
 
-std::vector<std::string> splitParts(const std::string& name) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const auto slash = name.find('/', start);
-        const auto end = slash == std::string::npos ? name.size() : slash;
-        std::string part = name.substr(start, end - start);
-        if (!part.empty() && part != ".") parts.push_back(std::move(part));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return parts;
-}
 
 // The kind of file a Unix-made entry says it is; 0 when the archive does not say.
 unsigned unixFileType(zip_t* zip, zip_uint64_t index) {
@@ -64,6 +51,20 @@ std::string enterFolder(const fs::path& path) {
 
 }  // namespace
 
+std::vector<std::string> ZipArchive::entryParts(const std::string& name) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const auto slash = name.find('/', start);
+        const auto end = slash == std::string::npos ? name.size() : slash;
+        std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
 std::string ZipArchive::checkEntryName(const std::string& name) {
     if (name.empty()) return "empty name";
     if (name.find('\\') != std::string::npos) return "backslash in the name";
@@ -71,7 +72,7 @@ std::string ZipArchive::checkEntryName(const std::string& name) {
     for (const unsigned char c : name) {
         if (c < 0x20 || c == 0x7f) return "control character in the name";
     }
-    const std::vector<std::string> parts = splitParts(name);
+    const std::vector<std::string> parts = ZipArchive::entryParts(name);
     if (parts.empty()) return "names no file";
     if (parts.front().back() == ':') return "drive path";
     for (const auto& part : parts) {
@@ -121,7 +122,7 @@ ZipArchive::Result ZipArchive::unpack(const fs::path& archive, const fs::path& f
         if (type == S_IFLNK) return fail("bad entry \"" + entry.name + "\": a link");
         if (type != 0 && type != S_IFREG && type != S_IFDIR)
             return fail("bad entry \"" + entry.name + "\": not a file");
-        entry.parts = splitParts(entry.name);
+        entry.parts = ZipArchive::entryParts(entry.name);
         entry.directory = entry.name.back() == '/' || type == S_IFDIR;
         zip_stat_t st;
         zip_stat_init(&st);

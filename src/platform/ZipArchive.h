@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -12,6 +13,9 @@ namespace platform {
 // leaves the disk as it was. While writing, no existing link under the folder is followed.
 class ZipArchive {
 public:
+    // The path parts of an entry name as unpacking reads them: empty and "." parts dropped.
+    static std::vector<std::string> entryParts(const std::string& name);
+
     struct Limits {
         std::uint64_t maxTotalBytes = std::uint64_t{512} << 20;  // all entries, uncompressed
         std::uint64_t maxEntries = 100000;

@@ -18,21 +18,6 @@ namespace qz {
 
 namespace {
 
-// The path parts of an entry name as the unpacker reads them: empty and "." parts dropped.
-std::vector<std::string> entryParts(const std::string& name) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const auto slash = name.find('/', start);
-        const auto end = slash == std::string::npos ? name.size() : slash;
-        std::string part = name.substr(start, end - start);
-        if (!part.empty() && part != ".") parts.push_back(std::move(part));
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return parts;
-}
-
 std::string checkVersionList(const Json& reply, const char* field) {
     const auto it = reply.find(field);
     if (it == reply.end() || it->is_null()) return {};
@@ -109,7 +94,7 @@ std::string PatchCheck::checkEntries(const std::string& archive, const std::stri
         if (const std::string why = platform::ZipArchive::checkEntryName(name); !why.empty()) {
             return archive + ": entry \"" + name + "\": " + why;
         }
-        const auto parts = entryParts(name);
+        const auto parts = platform::ZipArchive::entryParts(name);
         const bool folderItself = parts.size() == 1 && name.back() == '/';
         if (parts.empty() || parts.front() != versionNo || (parts.size() == 1 && !folderItself)) {
             return archive + ": entry \"" + name + "\" is outside the folder " + versionNo + "/";

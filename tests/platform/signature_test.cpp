@@ -1,7 +1,6 @@
 #include "platform/Signature.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Ed25519KeyPair.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,42 +18,7 @@ using platform::Signature;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh Ed25519 key pair made in the test: no key material is kept in the tree.
-struct KeyPair {
-    KeyPair() {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY* made = nullptr;
-        if (ctx && EVP_PKEY_keygen_init(ctx) == 1) EVP_PKEY_keygen(ctx, &made);
-        EVP_PKEY_CTX_free(ctx);
-        key.reset(made);
-    }
-
-    std::string publicHex() const {
-        std::uint8_t raw[32];
-        std::size_t size = sizeof raw;
-        EVP_PKEY_get_raw_public_key(key.get(), raw, &size);
-        static const char digits[] = "0123456789abcdef";
-        std::string hex;
-        for (std::size_t i = 0; i < size; ++i) {
-            hex += digits[raw[i] >> 4];
-            hex += digits[raw[i] & 15];
-        }
-        return hex;
-    }
-
-    Bytes sign(const Bytes& data) const {
-        Bytes signature(64);
-        std::size_t size = signature.size();
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key.get());
-        EVP_DigestSign(ctx, signature.data(), &size, data.data(), data.size());
-        EVP_MD_CTX_free(ctx);
-        signature.resize(size);
-        return signature;
-    }
-
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, &EVP_PKEY_free};
-};
+using KeyPair = testsupport::Ed25519KeyPair;
 
 Bytes bytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());
@@ -60,7 +26,7 @@ Bytes bytesOf(const std::string& text) {
 
 TEST(SignatureTest, OnlyTheSignersKeyAndTheUnalteredDataVerify) {
     const KeyPair signer, other;
-    ASSERT_TRUE(signer.key && other.key);
+    ASSERT_TRUE(signer.valid() && other.valid());
     const Bytes data = bytesOf("PK\x03\x04 patch 0.1.11");
     const Bytes signature = signer.sign(data);
     const auto key = Signature::publicKeyFromHex(signer.publicHex());
