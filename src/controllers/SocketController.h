@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "lib/Controller.h"
+#include "lib/Singleton.h"
+#include "net/GameSocket.h"
+
+namespace qz {
+
+// The session with one game server: the signed ticket request on its HTTP port, the protocol
+// connection, the game login, the role's re-entry after a reconnection, and the one road every
+// request takes (spinner, reply-code message, "Global", the caller's callback). It logs in again by
+// itself when the connection closes, unless the account logged in elsewhere.
+class SocketController : public Controller, public Singleton<SocketController> {
+    QZ_CLASS(SocketController, Controller)
+
+    static constexpr const char* kUserLogin = "user_login";
+    static constexpr const char* kGlobal = "Global";
+    static constexpr const char* kIdle = "idle";
+    static constexpr const char* kLoginedServers = "logined_servers";
+    static constexpr const char* kNetAlert = "无法连接登录服务器!\n请检查网络设置.";
+    static constexpr const char* kNetAlertRetry = "无法连接登录服务器!\n请检查网络设置,点击确定后重试.";
+
+    enum class State { Created, Ticket, Connecting, LoggingIn, Refused, ReEntering, InGame, Ended };
+
+    // The callback of a request: the error value (false, or the reply's `message` code) and the
+    // reply record.
+    using Reply = std::function<void(const Json& error, const Json& reply)>;
+
+    // What the session reaches in the parts built above it; an empty hook is logged and skipped.
+    struct Hooks {
+        // `alert` of DialogView: the server's refusal of the ticket.
+        std::function<void(const std::string& text)> alert;
+        // The alert at the NetOffDialog layer; `retry` is empty when it offers none.
+        std::function<void(const std::string& text, std::function<void()> retry)> netOffAlert;
+        // `message` of Tipsbox: the reply code shown to the player.
+        std::function<void(const Json& code)> message;
+        // The push dispatcher: made at each login, ended at each close.
+        std::function<void()> initMainController;
+        std::function<void()> destroyMainController;
+        // Its flag: the logged-in-elsewhere push arrived.
+        std::function<bool()> otherLogin;
+    };
+    static Hooks& hooks();
+
+    // The session in force, made with these options when there is none. While one exists that is
+    // neither logging in nor in the game (a failed or refused attempt), it takes the new server's
+    // options, so choosing another server after a failure reaches that server.
+    static SocketController& init(const Json& options);
+    // Mirrors the session on the application object and fills the hooks that reach it.
+    static void onInstanceChanged(SocketController* instance);
+
+    explicit SocketController(const Json& options);
+    ~SocketController() override;
+
+    bool isConnected() const { return socket_ && socket_->isConnected(); }
+    void login();
+
+    // The request road. `no_loading` in `args` keeps the spinner out of it and never goes out.
+    void send(const std::string& service, const Json& args, Reply callback = {});
+    // The same, with values handed to the callback ahead of the error value and the reply.
+    template <class F, class... Extra>
+    requires(sizeof...(Extra) > 0) void send(const std::string& service, const Json& args, F callback, Extra... extra) {
+        send(service, args,
+             Reply([callback = std::move(callback), extras = std::make_tuple(std::move(extra)...)](
+                       const Json& error, const Json& reply) mutable {
+                 std::apply([&](auto&... values) { callback(values..., error, reply); }, extras);
+             }));
+    }
+    void sendOrign(const Json& array);
+
+    Callback listenServiceEvent(const std::string& name, GameSocket::ReplyCallback listener);
+    void stopListenServiceEvent(const std::string& name, const Callback& listener = nullptr);
+
+    // Gives up the requests that raised the spinner, releases the protocol client, ends listening.
+    void release();
+
+    // --- state, for the screens and tests --------------------------------------------------------
+    int login_count() const { return login_count_; }
+    bool logining() const { return logining_; }
+    State state() const { return state_; }
+    GameSocket& socket() const { return *socket_; }
+    // Requests held back until the login (and the role's re-entry) is done.
+    std::size_t held() const { return held_.size(); }
+
+    // The token of the ticket request.
+    static std::string makeToken(const std::string& uid, const std::string& partner, const std::string& time,
+                                 const std::string& serverKey, const std::string& privateKey);
+
+private:
+    struct Held {
+        std::string service;
+        Json args;
+        GameSocket::ReplyCallback done;
+        std::uint64_t token = 0;
+    };
+
+    void retarget(const Json& options);
+    void loadSessionId();
+    void onTicket(bool error, const Json& reply);
+    void connect();
+    void onConnected();
+    void onLogin(const Json& reply);
+    void onReEnter(const Json& reply);
+    void onConnectError();
+    void onConnectClose();
+    void onIdle();
+    void showAlert();
+    void showMessage(const Json& code);
+    void becomeReady();
+    void onReply(std::uint64_t token, const Reply& callback, const Json& reply);
+    static void rememberServer(const std::string& serverKey);
+
+    // The spinner of a login step: raised once while a step is under way.
+    void beginStep();
+    void endStep();
+    std::uint64_t raise();
+    void lower(std::uint64_t token);
+
+    std::unique_ptr<GameSocket> socket_;
+    int login_count_ = 0;
+    bool logining_ = false;
+    bool ready_ = false;
+    State state_ = State::Created;
+    std::string sessionid_;
+    bool stepShown_ = false;
+    std::uint64_t attempt_ = 0;  // a reply of an earlier attempt or connection is ignored
+    std::uint64_t nextToken_ = 0;
+    std::set<std::uint64_t> raised_;
+    std::deque<Held> held_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace qz

@@ -1,0 +1,234 @@
+#include "support/GameServerServlets.h"
+
+#include <openssl/evp.h>
+
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace testsupport {
+
+using qz::Json;
+
+namespace {
+
+// MD5 through OpenSSL's one-shot call, kept apart from the client's own digest code.
+std::string md5(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    std::string out;
+    char hex[3];
+    for (unsigned int i = 0; i < size; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+        out += hex;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> parseQuery(const std::string& query) {
+    std::map<std::string, std::string> out;
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        const std::size_t end = std::min(query.find('&', start), query.size());
+        const std::string pair = query.substr(start, end - start);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string::npos) {
+            out[GameServerServlets::percentDecode(pair.substr(0, eq))] =
+                GameServerServlets::percentDecode(pair.substr(eq + 1));
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+GameServerServlets::GameServerServlets(LoopbackHttpServer& http, TestGameServer& game) : http_(http), game_(game) {
+    roles = Json::array({
+        {{"id", 1001},
+         {"name", "赵子龙"},
+         {"level", 12},
+         {"avatar", 0},
+         {"coin", 5000},
+         {"power", 20},
+         {"physical", 8},
+         {"maxPower", 30},
+         {"maxPhysical", 20},
+         {"exp", 450},
+         {"baseMercenaryRoleId", 180101}},
+    });
+    install();
+}
+
+std::string GameServerServlets::expectedToken(const std::string& uid, const std::string& partner,
+                                              const std::string& time, const std::string& serverKey,
+                                              const std::string& privateKey) {
+    return md5(uid + partner + time + serverKey + md5(privateKey));
+}
+
+std::string GameServerServlets::percentDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else if (text[i] == '+') {
+            out.push_back(' ');
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+Json GameServerServlets::serverList(const std::vector<std::string>& keys) const {
+    Json servers = Json::array();
+    int id = 1;
+    for (const std::string& key : keys) {
+        servers.push_back({{"serverKey", key},
+                           {"domain", "127.0.0.1"},
+                           {"port", game_.port()},
+                           {"httpPort", http_.port()},
+                           {"serverId", id},
+                           {"name", "青龙" + std::to_string(id)}});
+        ++id;
+    }
+    return {{"message", ""}, {"version", "0.1.10"}, {"versions", Json::array()}, {"servers", servers}};
+}
+
+void GameServerServlets::refuseTickets(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    refusal_ = text;
+}
+
+void GameServerServlets::ticketBody(const std::string& body) {
+    std::lock_guard lock(mutex_);
+    rawTicket_ = body;
+}
+
+void GameServerServlets::refuseLogins(int count, bool withoutMessage) {
+    refuseLogins_ = count;
+    withoutMessage_ = withoutMessage;
+}
+
+void GameServerServlets::dropNext(const std::string& service) {
+    drops_.insert(service);
+}
+
+std::vector<GameServerServlets::Ticket> GameServerServlets::tickets() const {
+    std::lock_guard lock(mutex_);
+    return tickets_;
+}
+
+std::vector<std::string> GameServerServlets::services() const {
+    std::vector<std::string> out;
+    for (const auto& request : game_.requests()) {
+        out.push_back(request.service.empty()
+                          ? std::to_string(request.serviceId) + "." + std::to_string(request.eventId)
+                          : request.service);
+    }
+    return out;
+}
+
+LoopbackHttpServer::Reply GameServerServlets::onTicket(const LoopbackHttpServer::Request& request) {
+    auto q = parseQuery(request.query);
+    Ticket ticket;
+    ticket.query = request.query;
+    ticket.tokenOk = q["partner"] == kPartner &&
+                     q["token"] == expectedToken(q["uid"], q["partner"], q["time"], q["serverKey"], kPrivateKey);
+    std::lock_guard lock(mutex_);
+    LoopbackHttpServer::Reply reply;
+    if (!rawTicket_.empty()) {
+        reply.body = rawTicket_;
+    } else if (!refusal_.empty()) {
+        reply.body = Json{{"message", refusal_}}.dump();
+    } else if (!ticket.tokenOk) {
+        reply.body = Json{{"message", "token error"}}.dump();
+    } else {
+        ticket.sessionid = "S-" + std::to_string(tickets_.size() + 1) + "-" + q["serverKey"];
+        issued_.insert(ticket.sessionid);
+        reply.body = Json{{"sessionid", ticket.sessionid}}.dump();
+    }
+    tickets_.push_back(ticket);
+    return reply;
+}
+
+void GameServerServlets::install() {
+    http_.on("/loginServlet", [this](const LoopbackHttpServer::Request& request) { return onTicket(request); });
+    http_.on("/serverListServlet", [this](const LoopbackHttpServer::Request&) {
+        LoopbackHttpServer::Reply reply;
+        reply.body = serverList().dump();
+        return reply;
+    });
+
+    using Exchange = TestGameServer::Exchange;
+    // Runs `answer` unless a script drops this request or refuses it.
+    const auto scripted = [this](const std::string& service, std::function<void(Exchange&)> answer) {
+        game_.on(service, [this, service, answer = std::move(answer)](Exchange& ex) {
+            if (drops_.erase(service)) {
+                ex.close();
+                return;
+            }
+            answer(ex);
+        });
+    };
+    scripted("LOGIN.userLoginFromGameClient", [this](Exchange& ex) {
+        bool known = false;
+        {
+            std::lock_guard lock(mutex_);
+            known = issued_.count(ex.request.record.value("sessionId", "")) > 0;
+        }
+        if (refuseLogins_ > 0) {
+            --refuseLogins_;
+            ex.reply(withoutMessage_ ? Json{{"name", "nobody"}} : Json{{"message", kRefused}});
+            return;
+        }
+        if (!known) {
+            ex.reply({{"message", kRefused}});
+            return;
+        }
+        ex.reply({{"message", 1}, {"name", "player"}, {"roleList", roles}, {"vipLv", 2}, {"vipExp", 350}});
+    });
+    const auto findRole = [this](const Json& id) -> const Json* {
+        for (const Json& role : roles)
+            if (role["id"] == id) return &role;
+        return nullptr;
+    };
+    scripted("ROLE.roleEnterGame", [findRole](Exchange& ex) {
+        const Json* role = findRole(ex.request.record["roleId"]);
+        if (!role) {
+            ex.reply({{"message", 2}});
+            return;
+        }
+        Json reply = *role;
+        reply["message"] = 1;
+        ex.reply(reply);
+    });
+    scripted("ROLE.getUserRole", [this](Exchange& ex) { ex.reply({{"message", 1}, {"roleList", roles}}); });
+    scripted("ROLE.createUserRole", [this](Exchange& ex) {
+        Json role = {{"id", nextRoleId_++},
+                     {"name", ex.request.record["name"]},
+                     {"avatar", ex.request.record["avatar"]},
+                     {"level", 1},
+                     {"power", 30},
+                     {"physical", 20},
+                     {"maxPower", 30},
+                     {"maxPhysical", 20}};
+        roles.push_back(role);
+        ex.reply({{"message", 1}, {"role", Json::array({role})}});
+    });
+    scripted("ROLE.openRoleUI", [this](Exchange& ex) {
+        if (roles.empty()) {
+            ex.reply({{"message", 2}});
+            return;
+        }
+        Json reply = roles.front();
+        reply["message"] = 1;
+        ex.reply(reply);
+    });
+}
+
+}  // namespace testsupport
