@@ -81,15 +81,16 @@ TEST_F(LayoutTest, LayoutReaderGivesDocumentsInOrderWithTheirOutletsAndEmbeddedD
     EXPECT_EQ(managers[1]->getDocumentControllerName(), "PopupTitle");
     EXPECT_EQ(roots[0], root);
 
-    const std::vector<std::string> names = {"panel",      "bg",        "content",   "num_label", "btn_ok",
-                                            "btn_cancel", "btn_blank", "btn_other", "menu_close"};
+    const std::vector<std::string> names = {"panel",      "bg",        "content",   "num_label",   "btn_ok",
+                                            "btn_cancel", "btn_blank", "btn_other", "txt",         "confirm_btn",
+                                            "cancel_btn", "menu_close"};
     EXPECT_EQ(managers[0]->getDocumentOutletNames(), names);
     const auto nodes = managers[0]->getDocumentOutletNodes();
     ASSERT_EQ(nodes.size(), names.size());
     EXPECT_STREQ(nodes[3]->kindName(), "LabelBMFont");
     EXPECT_EQ(std::static_pointer_cast<Label>(nodes[3])->getBMFontFilePath(), "res/font/number_font.fnt");
     EXPECT_STREQ(nodes[4]->kindName(), "ControlButton");
-    EXPECT_STREQ(nodes[8]->kindName(), "MenuItem");
+    EXPECT_STREQ(nodes[11]->kindName(), "MenuItem");
 
     // The embedded document sits under its SubDocument node, already built.
     const std::vector<std::string> titleOutlets = {"title_icon", "title_text"};

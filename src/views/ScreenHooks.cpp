@@ -1,0 +1,14 @@
+#include "views/ScreenHooks.h"
+
+namespace qz {
+
+ScreenHooks& ScreenHooks::shared() {
+    static ScreenHooks hooks;
+    return hooks;
+}
+
+void ScreenHooks::clear() {
+    shared() = ScreenHooks{};
+}
+
+}  // namespace qz

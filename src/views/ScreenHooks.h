@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+class Node;
+}
+
+namespace qz {
+
+class EventSource;
+
+// What the screen framework reaches in screens and stores that are built on top of it. Each owner
+// fills its hooks when it starts; an empty hook is logged as not available and skipped.
+struct ScreenHooks {
+    // The `display` text of the reply code's row in the static table "message", or nothing when
+    // it has no row (the tables live in the data layer above the screens).
+    std::function<std::optional<std::string>(std::int64_t code)> messageDisplay;
+    // createWithMask of VipView, then its showRecharge.
+    std::function<void()> openVipRecharge;
+    // buyCoin of PropsMiss: the silver purchase prompt for an amount, with a shop row and a question.
+    std::function<void(std::int64_t amount, int shopRow, const std::string& question)> buyCoin;
+    // The main city's outlet "city" while the main city runs, else null.
+    std::function<platform::Node*()> mainCity;
+    // getOutfitCount of NatureModels: how many of the item the bag holds.
+    std::function<int(int itemId)> outfitCount;
+    // tokenNum of SecretShopModels, when the shop has reported one.
+    std::function<std::optional<std::int64_t>()> secretShopTokenNum;
+    // The class SecretShopModels as an emitter of "setTokenNum".
+    std::function<EventSource*()> secretShopEvents;
+
+    static ScreenHooks& shared();
+    // Empties every hook (tests).
+    static void clear();
+};
+
+}  // namespace qz

@@ -1,0 +1,147 @@
+#include "views/ViewStatic.h"
+
+#include "lib/Display.h"
+#include "lib/Log.h"
+#include "platform/Scheduler.h"
+#include "platform/actions/Actions.h"
+#include "platform/scene/LayerColor.h"
+#include "views/FeatureBgView.h"
+
+namespace qz {
+
+namespace {
+
+// The node's close strategy rides on its script handlers, so it lives and dies with the node.
+constexpr int kCloseHandler = 0x0c105e;
+
+}  // namespace
+
+void ViewStaticBase::remove(platform::Node& view) {
+    NodeExt ext(view);
+    if (ext.hasScriptHandler(kCloseHandler)) {
+        ext.runScriptHandler(kCloseHandler);
+    } else {
+        ext.remove();
+    }
+}
+
+void ViewStaticBase::setCloseStrategy(platform::Node& view, std::function<void()> close) {
+    NodeExt(view).addScriptHandler(kCloseHandler,
+                                   [close = std::move(close)](const std::vector<std::any>&) { close(); });
+}
+
+void ViewStaticBase::centre(platform::Node& view) {
+    NodeExt(view).align(display::CENTER, display::cx(), display::cy());
+}
+
+void ViewStaticBase::addToRunningScene(const platform::NodePtr& node, int zOrder) {
+    platform::Scene* scene = display::getRunningScene();
+    if (!scene) {
+        printLog("VIEW", "no running scene: the view is not shown");
+        return;
+    }
+    scene->addChild(node, zOrder);
+}
+
+void ViewStaticBase::prepareContainer(PageMode mode) {
+    switch (mode) {
+        case PageMode::WithBg:
+        case PageMode::WithFillBg:
+            FeatureBgView::getInstance();
+            break;
+        case PageMode::InBg: {
+            auto bg = FeatureBgView::getInstance();
+            bg->setUserState("Default");
+            bg->hideShopBg();
+            break;
+        }
+        case PageMode::InBgFill:
+            FeatureBgView::getInstance()->setUserState("Default");
+            break;
+    }
+}
+
+void ViewStaticBase::placeInContainer(const platform::NodePtr& view, PageMode mode) {
+    auto bg = FeatureBgView::getInstance();
+    switch (mode) {
+        case PageMode::WithBg:
+            bg->setUserState("Default");
+            if (bg->isMapInBackList()) {
+                bg->addView(view);
+            } else {
+                bg->setView(view);
+            }
+            break;
+        case PageMode::WithFillBg:
+            bg->setFillView(view);
+            break;
+        case PageMode::InBg:
+            bg->addView(view);
+            break;
+        case PageMode::InBgFill:
+            bg->addFillView(view);
+            break;
+    }
+}
+
+platform::NodePtr ViewStaticBase::openWithMask(const platform::NodePtr& view, int zOrder, int maskTapFlag,
+                                               const std::string& animation, std::function<void()> raiseClose) {
+    centre(*view);
+    platform::NodePtr mask = platform::LayerColor::create(platform::Color4B{0, 0, 0, 100});
+    NodeExt::extend(mask);
+    platform::NodeHandle maskHandle = mask;
+    if (maskTapFlag == 1) {
+        // Only a tap outside the view reaches the mask: the view swallows its own.
+        NodeExt(mask).makeTap([maskHandle, raiseClose = std::move(raiseClose)] {
+            raiseClose();
+            NodeExt::remove(maskHandle);
+        });
+    } else {
+        NodeExt(mask).makeTap();
+    }
+    mask->addChild(view);
+    view->setScale(1);
+
+    const double W = display::width();
+    const double H = display::height();
+    const double h = view->getContentSize().height;
+    platform::NodeHandle viewHandle = view;
+    using namespace platform;
+    if (animation == "default") {
+        view->setScale(0.1);
+        view->runAction(EaseBackOut::create(ScaleTo::create(0.15, 1)));
+        setCloseStrategy(*view, [viewHandle] {
+            if (auto v = viewHandle.lock()) {
+                v->runAction(
+                    Sequence::create({EaseBackIn::create(ScaleTo::create(0.15, 0.1)), RemoveSelf::create(true)}));
+            }
+        });
+    } else if (animation == "MoveInMoveOut") {
+        const Vec2 above{W / 2, H + h / 2};
+        view->setPosition(above);
+        view->runAction(Sequence::create({
+            MoveBy::create(0.3, {0, -(H / 2 + h / 2 + 125)}),
+            EaseOut::create(MoveBy::create(0.3, {0, 200}), 2),
+            EaseIn::create(MoveBy::create(0.2, {0, -100}), 2),
+            EaseOut::create(MoveBy::create(0.1, {0, 50}), 2),
+            EaseIn::create(MoveBy::create(0.1, {0, -25}), 2),
+        }));
+        setCloseStrategy(*view, [viewHandle, above] {
+            if (auto v = viewHandle.lock()) {
+                v->runAction(
+                    Sequence::create({EaseBackIn::create(MoveTo::create(0.3, above)), RemoveSelf::create(true)}));
+            }
+        });
+    }
+
+    NodeExt(view).makeTap();
+    addToRunningScene(mask, zOrder);
+    return mask;
+}
+
+void ViewStaticBase::removeMaskSoon(const platform::NodeHandle& mask) {
+    // Not tied to a node: the view asking is gone by then.
+    platform::Scheduler::shared().scheduleOnce([mask](double) { NodeExt::remove(mask); }, kMaskRemoveDelay);
+}
+
+}  // namespace qz
