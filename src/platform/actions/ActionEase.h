@@ -21,4 +21,21 @@ protected:
     std::shared_ptr<ActionInterval> inner_;
 };
 
+// What the easings with a rate (EaseIn, EaseOut, EaseInOut) share; each gives only its curve.
+template <class Derived>
+class EaseRate : public ActionEase {
+public:
+    static std::shared_ptr<Derived> create(const std::shared_ptr<ActionInterval>& action, double rate) {
+        return std::make_shared<Derived>(action, rate);
+    }
+    EaseRate(std::shared_ptr<ActionInterval> action, double rate) : ActionEase(std::move(action)), rate_(rate) {}
+    ActionPtr clone() const override {
+        return create(std::static_pointer_cast<ActionInterval>(inner_->clone()), rate_);
+    }
+    double getRate() const { return rate_; }
+
+protected:
+    double rate_;
+};
+
 }  // namespace platform

@@ -5,16 +5,10 @@
 namespace platform {
 
 // Easing t^rate.
-class EaseIn : public ActionEase {
+class EaseIn : public EaseRate<EaseIn> {
 public:
-    static std::shared_ptr<EaseIn> create(const std::shared_ptr<ActionInterval>& action, double rate);
-    EaseIn(std::shared_ptr<ActionInterval> action, double rate);
-    ActionPtr clone() const override;
+    using EaseRate::EaseRate;
     double ease(double t) const override;
-    double getRate() const { return rate_; }
-
-private:
-    double rate_;
 };
 
 }  // namespace platform

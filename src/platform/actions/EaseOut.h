@@ -5,16 +5,10 @@
 namespace platform {
 
 // Easing t^(1/rate).
-class EaseOut : public ActionEase {
+class EaseOut : public EaseRate<EaseOut> {
 public:
-    static std::shared_ptr<EaseOut> create(const std::shared_ptr<ActionInterval>& action, double rate);
-    EaseOut(std::shared_ptr<ActionInterval> action, double rate);
-    ActionPtr clone() const override;
+    using EaseRate::EaseRate;
     double ease(double t) const override;
-    double getRate() const { return rate_; }
-
-private:
-    double rate_;
 };
 
 }  // namespace platform
