@@ -22,6 +22,7 @@
 #include "support/ClientTest.h"
 #include "support/FramePump.h"
 #include "support/GameServerServlets.h"
+#include "support/GameServerTest.h"
 #include "support/Loopback.h"
 
 namespace {
@@ -44,21 +45,8 @@ struct NetAlert {
 
 // The application object on the virtual clock, the test game server (HTTP servlets and TCP
 // services) polled from the frames, and the session's dialogs and dispatcher recorded.
-struct SessionTest : testsupport::ClientTest {
-    SessionTest() : servlets(http, game) {
-        folder = fs::temp_directory_path() / ("qz_session_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        defaults = std::make_unique<platform::UserDefault>(folder);
-        platform::UserDefault::setShared(defaults.get());
-        platform::AudioEngine::setShared(&audio);
-        platform::NativeAlert::setShared(&nativeAlert);
-        platform::Director::shared().reset();
-        platform::Director::shared().attachTo(clock);
-        App::load();
-        clock.advance(1.0 / 60);
-        game.pollFromFrames();
-
+struct SessionTest : testsupport::GameServerTest {
+    SessionTest() : GameServerTest("qz_session_") {
         auto& hooks = SocketController::hooks();
         hooks.alert = [this](const std::string& text) { alerts.push_back(text); };
         hooks.netOffAlert = [this](const std::string& text, std::function<void()> retry) {
@@ -70,19 +58,9 @@ struct SessionTest : testsupport::ClientTest {
         hooks.otherLogin = [this] { return otherLogin; };
     }
     ~SessionTest() override {
-        SocketController::destroyInstance();
-        clock.advance(1.0 / 60);
+        // The hooks reach this fixture: they go before the session is ended.
         SocketController::hooks() = {};
         qz::UtilsPlayer::setSendOrign(nullptr);
-        App::unload();
-        qz::AppHooks::clear();
-        platform::Director::shared().reset();
-        platform::NativeAlert::setShared(nullptr);
-        platform::AudioEngine::setShared(nullptr);
-        platform::UserDefault::setShared(nullptr);
-        defaults.reset();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 
     Json options(const std::string& serverKey = GameServerServlets::kServerKey) const {
@@ -121,13 +99,6 @@ struct SessionTest : testsupport::ClientTest {
         return n;
     }
 
-    testsupport::LoopbackHttpServer http;
-    testsupport::TestGameServer game;
-    GameServerServlets servlets;
-    fs::path folder;
-    std::unique_ptr<platform::UserDefault> defaults;
-    platform::SilentAudioEngine audio;
-    platform::NativeAlert nativeAlert;
     std::shared_ptr<Role> role;
 
     Strings alerts;

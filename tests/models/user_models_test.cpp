@@ -20,6 +20,7 @@
 #include "support/ClientTest.h"
 #include "support/FramePump.h"
 #include "support/GameServerServlets.h"
+#include "support/GameServerTest.h"
 
 namespace {
 
@@ -32,20 +33,8 @@ using testsupport::GameServerServlets;
 
 // The account store on the application object, the channel settings of the desktop channel, and
 // the test game server with its servlets.
-struct UserModelsTest : testsupport::ClientTest {
-    UserModelsTest() : servlets(http, game) {
-        folder = fs::temp_directory_path() / ("qz_user_" + std::to_string(::getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        defaults = std::make_unique<platform::UserDefault>(folder);
-        platform::UserDefault::setShared(defaults.get());
-        platform::AudioEngine::setShared(&audio);
-        platform::NativeAlert::setShared(&alert);
-        platform::Director::shared().reset();
-        platform::Director::shared().attachTo(clock);
-        App::load();
-        clock.advance(1.0 / 60);
-        game.pollFromFrames();
+struct UserModelsTest : testsupport::GameServerTest {
+    UserModelsTest() : GameServerTest("qz_user_") {
         qz::ClientInfo::shared().copyFrom(
             {{"channelName", GameServerServlets::kPartner}, {"private_key", GameServerServlets::kPrivateKey}});
         qz::ClientInfo::shared().setUpdateServer(http.url("/backstage/"));
@@ -56,19 +45,8 @@ struct UserModelsTest : testsupport::ClientTest {
         account = UserModels::setup();
     }
     ~UserModelsTest() override {
-        SocketController::destroyInstance();
-        clock.advance(1.0 / 60);
         qz::G_serverInfo() = Json();
         qz::ClientInfo::shared().reset();
-        App::unload();
-        qz::AppHooks::clear();
-        platform::Director::shared().reset();
-        platform::NativeAlert::setShared(nullptr);
-        platform::AudioEngine::setShared(nullptr);
-        platform::UserDefault::setShared(nullptr);
-        defaults.reset();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 
     bool pumpUntil(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done); }
@@ -81,13 +59,6 @@ struct UserModelsTest : testsupport::ClientTest {
         ASSERT_TRUE(pumpUntil([&] { return done; }));
     }
 
-    testsupport::LoopbackHttpServer http;
-    testsupport::TestGameServer game;
-    GameServerServlets servlets;
-    fs::path folder;
-    std::unique_ptr<platform::UserDefault> defaults;
-    platform::SilentAudioEngine audio;
-    platform::NativeAlert alert;
     UserModels::Ptr account;
     std::string query;
 };

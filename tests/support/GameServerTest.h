@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/NativeAlert.h"
+#include "platform/SilentAudioEngine.h"
+#include "platform/UserDefault.h"
+#include "support/ClientTest.h"
+#include "support/GameServerServlets.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestGameServer.h"
+
+namespace testsupport {
+
+// The application object on the virtual clock with a key-value store in a folder of its own, a
+// silent audio engine and a scripted native alert, and the test game server (HTTP servlets and TCP
+// services) polled from the frames. The session and the application are ended afterwards.
+class GameServerTest : public ClientTest {
+protected:
+    explicit GameServerTest(const std::string& folderPrefix);
+    ~GameServerTest() override;
+
+public:
+    // Open to the tables of cases that script the servers.
+    LoopbackHttpServer http;
+    TestGameServer game;
+    GameServerServlets servlets;
+    std::filesystem::path folder;
+    std::unique_ptr<platform::UserDefault> defaults;
+    platform::SilentAudioEngine audio;
+    platform::NativeAlert nativeAlert;
+};
+
+}  // namespace testsupport
