@@ -274,11 +274,8 @@ TEST_F(HotUpdateTest, FailingSecondDownloadRetriesFromTheServerList) {
     qz::Entry::runStage(qz::Entry::kHotUpdate);
     tap(waitForDialog()->okButton());
 
-    std::shared_ptr<qz::UpdateDialog> retry;
-    ASSERT_TRUE(pumpUntil([&] {
-        retry = HotUpdate::current()->dialog();
-        return retry != nullptr;
-    }));
+    const auto retry = waitForDialog();
+    ASSERT_TRUE(retry);
     EXPECT_EQ(retry->text(), "网络不给力,无法下载更新文件.\n点击确定重试.");
     EXPECT_TRUE(fs::exists(writable + "0.1.11.zip"));  // downloaded, not unpacked
     EXPECT_FALSE(fs::exists(writable + "0.1.11"));
@@ -302,11 +299,8 @@ TEST_F(HotUpdateTest, UnpackFailureKeepsTheOldVersionPaths) {
     qz::Entry::runStage(qz::Entry::kHotUpdate);
     tap(waitForDialog()->okButton());
 
-    std::shared_ptr<qz::UpdateDialog> retry;
-    ASSERT_TRUE(pumpUntil([&] {
-        retry = HotUpdate::current()->dialog();
-        return retry != nullptr;
-    }));
+    const auto retry = waitForDialog();
+    ASSERT_TRUE(retry);
     EXPECT_EQ(retry->text(), "应用补丁失败，您的设备空间已不足.\n点击确定重试.");
     EXPECT_TRUE(console.contains("解压zip失败:" + writable + "0.1.11.zip->" + writable));
     EXPECT_EQ(versionPaths(), "0.1.10");
@@ -337,11 +331,8 @@ TEST_F(HotUpdateTest, ArchiveCheckFailures) {
         serverList(reply({patch("0.1.11", c.archive, c.signature)}, {"0.1.11"}));
         qz::Entry::runStage(qz::Entry::kHotUpdate);
         tap(waitForDialog()->okButton());
-        std::shared_ptr<qz::UpdateDialog> retry;
-        ASSERT_TRUE(pumpUntil([&] {
-            retry = HotUpdate::current()->dialog();
-            return retry != nullptr;
-        }));
+        const auto retry = waitForDialog();
+        ASSERT_TRUE(retry);
         EXPECT_EQ(retry->text(), "\n点击确定重试.");
         EXPECT_FALSE(fs::exists(writable + "0.1.11.zip"));
         EXPECT_FALSE(fs::exists(writable + "0.1.11"));
@@ -367,11 +358,8 @@ TEST_F(HotUpdateTest, EntriesOutsideTheVersionFolderAreRefused) {
         serverList(reply({patch("0.1.11", archive, keys.sign(archive))}, {"0.1.11"}));
         qz::Entry::runStage(qz::Entry::kHotUpdate);
         tap(waitForDialog()->okButton());
-        std::shared_ptr<qz::UpdateDialog> retry;
-        ASSERT_TRUE(pumpUntil([&] {
-            retry = HotUpdate::current()->dialog();
-            return retry != nullptr;
-        }));
+        const auto retry = waitForDialog();
+        ASSERT_TRUE(retry);
         EXPECT_EQ(retry->text(), "\n点击确定重试.");
         EXPECT_FALSE(fs::exists(writable + "0.1.11"));
         EXPECT_FALSE(fs::exists(root.parent_path() / "evil.txt"));
