@@ -13,7 +13,7 @@
 #include "platform/FileUtils.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
-#include "support/ClientTest.h"
+#include "support/SceneTest.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
@@ -23,17 +23,11 @@ namespace {
 
 using platform::Director;
 
-class ScreenWiringTest : public testsupport::ClientTest {
+class ScreenWiringTest : public testsupport::SceneTest {
 protected:
     ScreenWiringTest() {
         previousPaths = platform::FileUtils::shared().getSearchPaths();
         platform::FileUtils::shared().setSearchPaths({"", "res/"});
-        Director::shared().reset();
-        Director::shared().attachTo(clock);
-        qz::display::load();
-        scene = qz::display::newScene();
-        Director::shared().runWithScene(scene);
-        clock.advance(1.0 / 60);
         qz::ScreenWiring::install();
     }
     ~ScreenWiringTest() override {
@@ -42,8 +36,6 @@ protected:
         qz::ScreenHooks::clear();
         qz::AppHooks::clear();
         qz::SocketController::hooks() = {};
-        scene.reset();
-        Director::shared().reset();
         platform::FileUtils::shared().setSearchPaths(previousPaths);
     }
 
@@ -63,7 +55,6 @@ protected:
     }
 
     std::vector<std::string> previousPaths;
-    platform::ScenePtr scene;
 };
 
 TEST_F(ScreenWiringTest, SessionCodesAndAlertsReachTheScreens) {

@@ -14,7 +14,7 @@
 #include "platform/scene/Label.h"
 #include "platform/touch/TouchInjector.h"
 #include "platform/ui/ControlButton.h"
-#include "support/ClientTest.h"
+#include "support/SceneTest.h"
 #include "views/BaseView.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -30,17 +30,11 @@ using platform::Vec2;
 using qz::ZOrderConfig;
 using Log = std::vector<std::string>;
 
-class DialogsTest : public testsupport::ClientTest {
+class DialogsTest : public testsupport::SceneTest {
 protected:
     DialogsTest() {
         previousPaths = platform::FileUtils::shared().getSearchPaths();
         platform::FileUtils::shared().setSearchPaths({"", "res/"});
-        Director::shared().reset();
-        Director::shared().attachTo(clock);
-        qz::display::load();
-        scene = qz::display::newScene();
-        Director::shared().runWithScene(scene);
-        frame();
         qz::ScreenHooks::clear();
         qz::ScreenHooks::shared().messageDisplay = [](std::int64_t code) -> std::optional<std::string> {
             auto row = qz::TableMetaHelper::getRow("message", qz::Json(code));
@@ -59,11 +53,8 @@ protected:
         qz::ScreenHooks::clear();
         qz::AppHooks::clear();
         under.reset();
-        scene.reset();
-        Director::shared().reset();
         platform::FileUtils::shared().setSearchPaths(previousPaths);
     }
-    void frame() { clock.advance(1.0 / 60); }
     void hold(double seconds) { clock.advance(seconds, 0.005); }
     static Vec2 centre(const platform::Node& node) {
         return node.convertToWorldSpace({node.getContentSize().width / 2, node.getContentSize().height / 2});
@@ -92,7 +83,6 @@ protected:
     }
 
     std::vector<std::string> previousPaths;
-    platform::ScenePtr scene;
     platform::NodePtr under;
     int reached = 0;
     platform::TouchInjector finger;

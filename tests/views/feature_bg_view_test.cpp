@@ -8,7 +8,7 @@
 #include "platform/scene/Director.h"
 #include "platform/touch/TouchInjector.h"
 #include "platform/ui/ControlButton.h"
-#include "support/ClientTest.h"
+#include "support/SceneTest.h"
 #include "views/BaseView.h"
 #include "views/FeatureBgView.h"
 #include "views/ScreenHooks.h"
@@ -40,28 +40,18 @@ class MapLike : public DungeonMapView {
     explicit MapLike(const qz::Json& options = qz::Json::object()) : DungeonMapView(options) {}
 };
 
-class FeatureBgViewTest : public testsupport::ClientTest {
+class FeatureBgViewTest : public testsupport::SceneTest {
 protected:
     FeatureBgViewTest() {
-        Director::shared().reset();
-        Director::shared().attachTo(clock);
-        qz::display::load();
-        scene = qz::display::newScene();
-        Director::shared().runWithScene(scene);
-        frame();
         qz::ScreenHooks::clear();
     }
     ~FeatureBgViewTest() override {
         qz::ScreenHooks::clear();
-        scene.reset();
-        Director::shared().reset();
     }
-    void frame() { clock.advance(1.0 / 60); }
     static platform::Vec2 centre(const platform::Node& node) {
         return node.convertToWorldSpace({node.getContentSize().width / 2, node.getContentSize().height / 2});
     }
 
-    platform::ScenePtr scene;
     platform::TouchInjector finger;
 };
 

@@ -11,7 +11,7 @@
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
 #include "platform/touch/TouchInjector.h"
-#include "support/ClientTest.h"
+#include "support/SceneTest.h"
 #include "views/FeatureBgView.h"
 #include "views/ScreenHooks.h"
 #include "views/UserState.h"
@@ -26,15 +26,9 @@ public:
     ShopEvents() : Events(static_cast<qz::BaseClass&>(*this)) {}
 };
 
-class UserStateTest : public testsupport::ClientTest {
+class UserStateTest : public testsupport::SceneTest {
 protected:
     UserStateTest() {
-        Director::shared().reset();
-        Director::shared().attachTo(clock);
-        qz::display::load();
-        scene = qz::display::newScene();
-        Director::shared().runWithScene(scene);
-        frame();
         qz::ScreenHooks::clear();
         qz::UserState::registerClass();
         role->load({{"coin", 1500},
@@ -49,10 +43,7 @@ protected:
     ~UserStateTest() override {
         qz::ScreenHooks::clear();
         qz::AppHooks::clear();
-        scene.reset();
-        Director::shared().reset();
     }
-    void frame() { clock.advance(1.0 / 60); }
     std::shared_ptr<qz::UserState> bar() {
         auto made = qz::CCBLayer::create<qz::UserState>();
         scene->addChild(made);
@@ -62,7 +53,6 @@ protected:
         return bar.getNode<platform::Label>(outlet)->getString();
     }
 
-    platform::ScenePtr scene;
     qz::RecordPtr role = std::make_shared<qz::Record>();
     ShopEvents shop;
 };

@@ -8,7 +8,7 @@
 #include "platform/Scheduler.h"
 #include "platform/scene/Director.h"
 #include "platform/touch/TouchInjector.h"
-#include "support/ClientTest.h"
+#include "support/SceneTest.h"
 #include "views/BaseView.h"
 #include "views/ViewStatic.h"
 #include "views/ZOrderConfig.h"
@@ -30,21 +30,8 @@ class OtherPopup : public qz::BaseView, public qz::ViewStatic<OtherPopup> {
     explicit OtherPopup(const qz::Json& options = qz::Json::object()) : BaseView(options) {}
 };
 
-class ViewStaticTest : public testsupport::ClientTest {
+class ViewStaticTest : public testsupport::SceneTest {
 protected:
-    ViewStaticTest() {
-        Director::shared().reset();
-        Director::shared().attachTo(clock);
-        qz::display::load();
-        scene = qz::display::newScene();
-        Director::shared().runWithScene(scene);
-        frame();
-    }
-    ~ViewStaticTest() override {
-        scene.reset();
-        Director::shared().reset();
-    }
-    void frame() { clock.advance(1.0 / 60); }
     // Counts how often the view raises the event.
     static std::shared_ptr<int> count(qz::Events& view, const std::string& event) {
         auto n = std::make_shared<int>(0);
@@ -53,7 +40,6 @@ protected:
     }
     platform::Node* mask(const platform::Node& view) const { return view.getParent(); }
 
-    platform::ScenePtr scene;
     platform::TouchInjector finger;
 };
 
