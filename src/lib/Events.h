@@ -10,20 +10,9 @@
 #include <vector>
 
 #include "lib/BaseClass.h"
+#include "lib/EventArgs.h"
 
 namespace qz {
-
-// The arguments of an event, after the emitter.
-using Args = std::vector<std::any>;
-
-// The argument at `index` as a T; a missing argument or one of another type is a programming error.
-template <class T>
-const T& arg(const Args& args, std::size_t index) {
-    if (index >= args.size()) throw Error("event argument " + std::to_string(index + 1) + " is missing");
-    const T* value = std::any_cast<T>(&args[index]);
-    if (!value) throw Error("event argument " + std::to_string(index + 1) + " has another type");
-    return *value;
-}
 
 // A listener gets the emitter first, then the trigger's arguments. Returning false stops the
 // dispatch; returning true (or nothing, see callback()) does not.

@@ -29,16 +29,6 @@ std::string text(const Json& value) {
     return "0";
 }
 
-// An emitter-first listener of "setTokenNum" passes the count as its first argument.
-long long countOf(const Args& args) {
-    if (args.empty()) return 0;
-    if (const auto* n = std::any_cast<long long>(&args[0])) return *n;
-    if (const auto* n = std::any_cast<int>(&args[0])) return *n;
-    if (const auto* n = std::any_cast<std::int64_t>(&args[0])) return *n;
-    if (const auto* n = std::any_cast<double>(&args[0])) return static_cast<long long>(*n);
-    return 0;
-}
-
 }  // namespace
 
 void UserState::registerClass() {
@@ -51,7 +41,9 @@ UserState::UserState(const Json& options) : CCBView(options) {
     updateRoleInfo();
     const auto& shop = ScreenHooks::shared().secretShopEvents;
     if (EventSource* source = shop ? shop() : nullptr) {
-        listenTo(*source, "setTokenNum", [this](BaseClass&, const Args& args) { setTokenNum({}, countOf(args)); });
+        listenTo(*source, "setTokenNum", [this](BaseClass&, const Args& args) {
+            setTokenNum({}, arg<long long>(args, 0, "setTokenNum", "count"));
+        });
     } else {
         printLog("VIEW", "the secret shop (SecretShopModels) is not available yet: no token count");
     }

@@ -241,8 +241,9 @@ TEST_F(RoleTest, LoadRefillsTheStoreFromTheRoleList) {
 
 TEST_F(RoleTest, CreateRoleStoresTheNewRoleAndRaisesCreateRole) {
     std::vector<qz::RecordPtr> created;
-    RoleModels::store()->bind(
-        "create_role", [&](const qz::Args& args) { created.push_back(std::any_cast<qz::RecordPtr>(args.at(0))); });
+    RoleModels::store()->bind("create_role", [&](const qz::Args& args) {
+        created.push_back(qz::arg<qz::RecordPtr>(args, 0, "create_role"));
+    });
 
     RoleModels::createRole("如烟", 1);
     ASSERT_EQ(sent.size(), 1u);

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 namespace {
 
 using platform::Director;
+using qz::Json;
 
 // Stands in for the secret shop's class, the emitter of "setTokenNum".
 class ShopEvents : public qz::BaseClass, public qz::Events {
@@ -97,6 +99,15 @@ TEST_F(UserStateTest, TokenEventAndSettersWriteTheirCounters) {
     auto b = bar();
     shop.emit("setTokenNum", 12LL);
     EXPECT_EQ(text(*b, "token_num_txt"), "12");
+    // The shop passes the count as the reply held it, or as a plain number; never a text.
+    shop.emit("setTokenNum", Json(14));
+    EXPECT_EQ(text(*b, "token_num_txt"), "14");
+    shop.emit("setTokenNum", 15);
+    EXPECT_EQ(text(*b, "token_num_txt"), "15");
+    EXPECT_THAT([&] { shop.emit("setTokenNum", std::string("16")); },
+                ::testing::ThrowsMessage<qz::Error>(
+                    "event \"setTokenNum\": argument 0 (count) is a text where a number is read"));
+    EXPECT_EQ(text(*b, "token_num_txt"), "15");
     b->setOutfitNum("", 4);
     b->setStars(25);
     EXPECT_EQ(text(*b, "outfit_num_txt"), "4");
