@@ -111,6 +111,7 @@ Record& Record::load(const Json& fields) {
     for (const auto& [name, value] : fields.items()) {
         if (name != "id") apply(name, value);
     }
+    loaded(fields);
     return *this;
 }
 

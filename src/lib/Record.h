@@ -23,9 +23,10 @@ using RecordPtr = std::shared_ptr<Record>;
 // so it follows later changes of the source until it writes that field itself.
 //
 // Model classes derive from Record (through Model<T>) and give behaviour through the virtual
-// hooks: `ctor` (construction), `setter` (called by `load`), `computed` (used by `attributes`)
-// and `validate` (used by `save`). A record refers to its store weakly: once the store is gone,
-// every operation that needs it fails with a clear error, while the fields stay readable.
+// hooks: `ctor` (construction), `setter` (called by `load`), `loaded` (after every `load`),
+// `computed` (used by `attributes`) and `validate` (used by `save`). A record refers to its store
+// weakly: once the store is gone, every operation that needs it fails with a clear error, while
+// the fields stay readable.
 class Record : public BaseClass, public EventSource, public std::enable_shared_from_this<Record> {
 public:
     Record() = default;
@@ -62,7 +63,8 @@ public:
     Json get(std::string_view name, const Json& fallback = 0) const;
 
     // Gives each field to its setter when the class has one and the object holds no field of
-    // that name; stores it otherwise. A given `id` goes first. Returns the object.
+    // that name; stores it otherwise. A given `id` goes first, and `loaded` runs last. Returns
+    // the object.
     Record& load(const Json& fields);
 
     // The declared attributes read from this object (a computed attribute where no field holds
@@ -135,6 +137,10 @@ public:
         (void)value;
         return false;
     }
+    // Runs at the end of every `load` with the fields it was given (an object): so a model reacts
+    // to what arrived whether it came through `load`, `updateAttributes`, the class-level `update`
+    // or the update step of `save`, which loads the stored record.
+    virtual void loaded(const Json& fields) { (void)fields; }
     // A computed attribute: its value when the class computes `name`.
     virtual std::optional<Json> computed(const std::string& name) const {
         (void)name;

@@ -291,12 +291,6 @@ void RoleModels::setDestinyLv(const Json& level) {
     }
 }
 
-RoleModels& RoleModels::load(const Json& fields) {
-    Record::load(fields);
-    copyIconHead(fields);
-    return *this;
-}
-
 RoleModels& RoleModels::destroy(const Json& options) {
     endCurrentRole();
     Record::destroy(options);
@@ -317,6 +311,10 @@ void RoleModels::ctor(const Json& fields) {
     }
     Record::ctor(made);
     copyIconHead(made);
+}
+
+void RoleModels::loaded(const Json& fields) {
+    copyIconHead(fields);
 }
 
 // --- private ---------------------------------------------------------------------------------------

@@ -117,14 +117,16 @@ public:
     // Stores and saves the level; the leader card follows it.
     void setDestinyLv(const Json& level);
 
-    // The base `load`, then the leader card's head icon when the fields name a `baseMercenaryRoleId`.
-    RoleModels& load(const Json& fields);
+    // The record's `load` (the class-level `load` above would hide it).
+    using Record::load;
     // Ends the current role, then destroys the record as the store does.
     RoleModels& destroy(const Json& options = Json::object());
 
     // --- hooks of the store ------------------------------------------------------------------------
     // The defaults of a record made from data (maxima, full regeneration intervals, zeros, icon).
     void ctor(const Json& fields) override;
+    // The leader card's head icon, whenever loaded fields name a `baseMercenaryRoleId`.
+    void loaded(const Json& fields) override;
 
 private:
     // A field taken as a number; 0 when missing, null or no number.

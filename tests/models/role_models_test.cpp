@@ -4,9 +4,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/App.h"
@@ -212,6 +214,33 @@ TEST_F(RoleTest, RecordFromDataTakesItsDefaults) {
     EXPECT_EQ(given->field("icon_head"), "heads/head_180101");
     given->load({{"baseMercenaryRoleId", 999}});
     EXPECT_EQ(given->field("icon_head"), "heads/head_180101");
+}
+
+TEST_F(RoleTest, EveryLoadPathCopiesTheNewLeadersHeadIcon) {
+    // Each path takes a view of the stored role 1001 (leader 180101) to leader 180102 and hands back
+    // what then reads the role.
+    using Path = std::function<qz::RecordPtr(const RoleModels::Ptr& view)>;
+    const Json leader = {{"baseMercenaryRoleId", 180102}};
+    const std::vector<std::pair<const char*, Path>> paths = {
+        {"load",
+         [&](const RoleModels::Ptr& view) {
+             view->load(leader);
+             return qz::RecordPtr(view);
+         }},
+        {"updateAttributes", [&](const RoleModels::Ptr& view) { return view->updateAttributes(leader); }},
+        {"class-level update", [&](const RoleModels::Ptr&) { return qz::RecordPtr(RoleModels::update(1001, leader)); }},
+        {"update step of save",
+         [&](const RoleModels::Ptr& view) {
+             view->set("baseMercenaryRoleId", 180102);  // a plain write: only the store's load sees it
+             return view->save();
+         }},
+    };
+    for (const auto& [name, path] : paths) {
+        RoleModels::refresh(Json::array({roleData()}), {{"clear", true}});
+        ASSERT_EQ(RoleModels::find(1001)->field("icon_head"), "heads/head_180101") << name;
+        const qz::RecordPtr after = path(RoleModels::find(1001));
+        EXPECT_EQ(after->field("icon_head"), "heads/head_180102") << name;
+    }
 }
 
 TEST_F(RoleTest, LoadRefillsTheStoreFromTheRoleList) {
