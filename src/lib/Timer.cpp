@@ -14,7 +14,7 @@ namespace qz::timer {
 namespace {
 
 struct Timer {
-    std::string key;
+    TimerHandle handle;
     std::function<void()> callback;
     double periodMs = 0;
     double remainingMs = 0;
@@ -22,8 +22,8 @@ struct Timer {
     bool repeat = false;
 };
 
-std::unordered_map<std::string, std::shared_ptr<Timer>>& registry() {
-    static std::unordered_map<std::string, std::shared_ptr<Timer>> timers;
+std::unordered_map<std::uint64_t, std::shared_ptr<Timer>>& registry() {
+    static std::unordered_map<std::uint64_t, std::shared_ptr<Timer>> timers;
     return timers;
 }
 
@@ -31,9 +31,9 @@ std::int64_t nowMs() {
     return std::llround(platform::wallClock().nowMs());
 }
 
-void stop(const std::string& key) {
+void stop(TimerHandle handle) {
     auto& timers = registry();
-    const auto found = timers.find(key);
+    const auto found = timers.find(handle.id());
     if (found == timers.end()) return;
     platform::Scheduler::shared().unscheduleUpdate(found->second.get());
     timers.erase(found);
@@ -49,16 +49,16 @@ void tick(Timer& timer) {
         timer.callback();
     } else {
         // Keeps the timer alive for its own call once the registry lets go of it.
-        const auto self = registry().at(timer.key);
-        stop(timer.key);
+        const auto self = registry().at(timer.handle.id());
+        stop(timer.handle);
         self->callback();
     }
 }
 
-std::string start(std::function<void()> callback, double seconds, bool repeat) {
+TimerHandle start(std::function<void()> callback, double seconds, bool repeat) {
     static std::uint64_t counter = 0;
     auto timer = std::make_shared<Timer>();
-    timer->key = "timer_key" + std::to_string(++counter);
+    timer->handle = TimerHandle(++counter);
     timer->callback = callback ? std::move(callback) : std::function<void()>(emptyfn);
     timer->periodMs = seconds * 1000.0;
     timer->remainingMs = timer->periodMs;
@@ -68,26 +68,26 @@ std::string start(std::function<void()> callback, double seconds, bool repeat) {
     platform::Scheduler::shared().scheduleUpdate(timer.get(), [weak = std::weak_ptr<Timer>(timer)](double) {
         if (const auto live = weak.lock()) tick(*live);
     });
-    registry().emplace(timer->key, timer);
-    return timer->key;
+    registry().emplace(timer->handle.id(), timer);
+    return timer->handle;
 }
 
 }  // namespace
 
-std::string setTimeout(std::function<void()> callback, double seconds) {
+TimerHandle setTimeout(std::function<void()> callback, double seconds) {
     return start(std::move(callback), seconds, false);
 }
 
-std::string setInterval(std::function<void()> callback, double seconds) {
+TimerHandle setInterval(std::function<void()> callback, double seconds) {
     return start(std::move(callback), seconds, true);
 }
 
-void clearTimeout(const std::string& key) {
-    stop(key);
+void clearTimeout(TimerHandle timer) {
+    stop(timer);
 }
 
-void clearInterval(const std::string& key) {
-    stop(key);
+void clearInterval(TimerHandle timer) {
+    stop(timer);
 }
 
 }  // namespace qz::timer

@@ -22,8 +22,8 @@ constexpr const char* kClassName = "RoleModels";
 
 struct ModelState {
     Json curRoleId;  // null: no role has entered the game
-    std::string regenTimer;
-    std::string countDownTimer;
+    TimerHandle regenTimer;
+    TimerHandle countDownTimer;
 };
 
 ModelState& state() {
@@ -179,7 +179,7 @@ void RoleModels::endCurrentRole() {
 }
 
 bool RoleModels::timersRunning() {
-    return !state().regenTimer.empty();
+    return static_cast<bool>(state().regenTimer);
 }
 
 // --- record methods --------------------------------------------------------------------------------
@@ -344,10 +344,10 @@ void RoleModels::startTimers() {
 
 void RoleModels::stopTimers() {
     ModelState& s = state();
-    if (!s.regenTimer.empty()) timer::clearInterval(s.regenTimer);
-    if (!s.countDownTimer.empty()) timer::clearInterval(s.countDownTimer);
-    s.regenTimer.clear();
-    s.countDownTimer.clear();
+    timer::clearInterval(s.regenTimer);
+    timer::clearInterval(s.countDownTimer);
+    s.regenTimer = {};
+    s.countDownTimer = {};
 }
 
 void RoleModels::regenerateOne(RoleModels& role, const char* next, const char* points, const char* max,

@@ -22,7 +22,7 @@ TEST_F(TimerTest, IntervalRestartsAtTheFiringFrameAndIgnoresTheTimeScale) {
         platform::Scheduler::shared().setTimeScale(scale);
         start = clock.nowMs();
         std::vector<double> fired;
-        const std::string key = qz::timer::setInterval([&] { fired.push_back(now()); }, 1.0);
+        const qz::TimerHandle key = qz::timer::setInterval([&] { fired.push_back(now()); }, 1.0);
         clock.advance(4.0, 0.4);
         ASSERT_EQ(fired.size(), 3u) << "scale " << scale;
         EXPECT_NEAR(fired[0], 1.2, 1e-9);
@@ -62,24 +62,27 @@ TEST_F(TimerTest, AFrameLoopPauseFiresAnIntervalOnceThenAFullPeriod) {
     EXPECT_NEAR(fired[1], 6.1, 1e-9);
 }
 
-TEST_F(TimerTest, KeysAndClearing) {
-    const std::string a = qz::timer::setTimeout({}, 0.1);
-    const std::string b = qz::timer::setInterval({}, 0.1);
-    ASSERT_EQ(a.rfind("timer_key", 0), 0u);
-    EXPECT_EQ(b, "timer_key" + std::to_string(std::stoi(a.substr(9)) + 1));  // one counter for both kinds
+TEST_F(TimerTest, HandlesAndClearing) {
+    const qz::TimerHandle a = qz::timer::setTimeout({}, 0.1);
+    const qz::TimerHandle b = qz::timer::setInterval({}, 0.1);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(qz::TimerHandle());
+    EXPECT_EQ(b.id(), a.id() + 1);  // one counter for both kinds
+    EXPECT_EQ(b.key(), "timer_key" + std::to_string(b.id()));
+    EXPECT_NE(a, b);
 
     qz::timer::clearTimeout(b);  // either clear stops either kind
     clock.advance(0.2, 0.1);     // a fires: the default callback logs
     EXPECT_TRUE(console.contains("It's empty function."));
     EXPECT_EQ(platform::Scheduler::shared().size(), 0u);
 
-    // Keys that already fired or were never issued are ignored.
+    // Handles of timers that already fired or were never issued are ignored.
     qz::timer::clearInterval(a);
-    qz::timer::clearInterval("timer_key0");
-    qz::timer::clearInterval("nonsense");
+    qz::timer::clearInterval(qz::TimerHandle());
+    qz::timer::clearInterval(qz::TimerHandle(b.id() + 1000));
 
     int calls = 0;
-    std::string self;
+    qz::TimerHandle self;
     self = qz::timer::setInterval(
         [&] {
             ++calls;
