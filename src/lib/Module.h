@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "lib/BaseClass.h"
@@ -22,15 +23,36 @@ class Module : public BaseClass {
     bool has(const std::string& name) const { return fields_.contains(name); }
 
     // A callable that calls `f` with this object first, then `extra`, then the call's own arguments.
+    // `f` is a callable taking a Module, or a member function of the object's own class (a
+    // subclass's method gets the object as that subclass).
     template <class F, class... Extra>
     auto proxy(F f, Extra... extra) {
         return [this, f = std::move(f), ... extra = std::move(extra)](auto&&... args) {
-            return std::invoke(f, *this, extra..., std::forward<decltype(args)>(args)...);
+            using Owner = typename MemberOf<F>::type;
+            if constexpr (std::is_void_v<Owner> || std::is_base_of_v<Owner, Module>) {
+                return std::invoke(f, *this, extra..., std::forward<decltype(args)>(args)...);
+            } else {
+                // Checked: a method of another subclass is refused, not called on the wrong object.
+                auto* owner = dynamic_cast<Owner*>(this);
+                if (!owner) throw Error("proxy: the method belongs to another class than " + className());
+                return std::invoke(f, *owner, extra..., std::forward<decltype(args)>(args)...);
+            }
         };
     }
 
 protected:
     Json fields_ = Json::object();
+
+private:
+    // The class of a member pointer; void for any other callable.
+    template <class F>
+    struct MemberOf {
+        using type = void;
+    };
+    template <class R, class C>
+    struct MemberOf<R C::*> {
+        using type = C;
+    };
 };
 
 }  // namespace qz
