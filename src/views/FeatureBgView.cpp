@@ -8,7 +8,7 @@
 
 namespace qz {
 
-FeatureBgView::FeatureBgView(const Json& options) : CCBView(options) {
+FeatureBgView::FeatureBgView(const Json& options) : ViewStatic(options) {
     UserState::registerClass();
     loadCCB("ccb/views/FeatureBgView.ccbi");
     setHandler("back_btn", [](BaseClass& self, platform::Node&) { static_cast<FeatureBgView&>(self).onBack(); });

@@ -23,15 +23,15 @@ using platform::Vec2;
 using qz::FeatureBgView;
 
 // Pages built in code, 300 x 200.
-class Page : public qz::BaseView, public qz::ViewStatic<Page> {
+class Page : public qz::ViewStatic<Page, qz::BaseView> {
     QZ_CLASS(Page, BaseView)
-    explicit Page(const qz::Json& options = qz::Json::object()) : BaseView(options) { setContentSize(300, 200); }
+    explicit Page(const qz::Json& options = qz::Json::object()) : ViewStatic(options) { setContentSize(300, 200); }
 };
 
 // Stands in for the dungeon map, which its own screen code builds.
-class DungeonMapView : public qz::BaseView, public qz::ViewStatic<DungeonMapView> {
+class DungeonMapView : public qz::ViewStatic<DungeonMapView, qz::BaseView> {
     QZ_CLASS(DungeonMapView, BaseView)
-    explicit DungeonMapView(const qz::Json& options = qz::Json::object()) : BaseView(options) {}
+    explicit DungeonMapView(const qz::Json& options = qz::Json::object()) : ViewStatic(options) {}
 };
 
 // Derived from the map class: not the map itself.
@@ -42,12 +42,8 @@ class MapLike : public DungeonMapView {
 
 class FeatureBgViewTest : public testsupport::SceneTest {
 protected:
-    FeatureBgViewTest() {
-        qz::ScreenHooks::clear();
-    }
-    ~FeatureBgViewTest() override {
-        qz::ScreenHooks::clear();
-    }
+    FeatureBgViewTest() { qz::ScreenHooks::clear(); }
+    ~FeatureBgViewTest() override { qz::ScreenHooks::clear(); }
     static platform::Vec2 centre(const platform::Node& node) {
         return node.convertToWorldSpace({node.getContentSize().width / 2, node.getContentSize().height / 2});
     }
