@@ -122,7 +122,8 @@ TEST_F(ViewStaticTest, EveryOpenerOfADerivedScreenOpensTheLeaf) {
     for (const auto& [name, open] : openers) {
         auto view = open();
         ASSERT_TRUE(view) << name;
-        EXPECT_EQ(typeid(*view), typeid(FramedScreen)) << name;
+        const platform::Node& opened = *view;
+        EXPECT_EQ(typeid(opened), typeid(FramedScreen)) << name;
         EXPECT_EQ(view->className(), "FramedScreen") << name;
         EXPECT_TRUE(view->isInstanceOf<Frame>()) << name;
         EXPECT_EQ(view->fields()["title"], "t") << name;
