@@ -1,7 +1,6 @@
 #include "lib/NodeExt.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "lib/Display.h"
 #include "lib/Gestures.h"
@@ -18,52 +17,6 @@
 namespace qz {
 
 namespace {
-
-// The state of each node that took extensions, by node address. The weak handle tells a live entry
-// from one whose node was freed (and whose address a new node may have taken): such entries are
-// dropped when found and swept as the table grows.
-struct Entry {
-    platform::NodeHandle node;
-    std::unique_ptr<NodeExtState> state;
-};
-
-class StateTable {
-public:
-    NodeExtState* find(const platform::Node& node) {
-        auto it = entries_.find(&node);
-        if (it == entries_.end()) return nullptr;
-        if (it->second.node.expired()) {
-            entries_.erase(it);
-            return nullptr;
-        }
-        return it->second.state.get();
-    }
-
-    NodeExtState& get(platform::Node& node) {
-        if (NodeExtState* found = find(node)) return *found;
-        platform::NodeHandle handle = node.weak_from_this();
-        if (handle.expired()) throw Error("a node must be held by a shared_ptr to take the node extensions");
-        if (entries_.size() >= sweepAt_) sweep();
-        auto& entry = entries_[&node];
-        entry.node = std::move(handle);
-        entry.state = std::make_unique<NodeExtState>();
-        return *entry.state;
-    }
-
-private:
-    void sweep() {
-        std::erase_if(entries_, [](const auto& item) { return item.second.node.expired(); });
-        sweepAt_ = std::max<std::size_t>(64, entries_.size() * 2);
-    }
-
-    std::unordered_map<const platform::Node*, Entry> entries_;
-    std::size_t sweepAt_ = 64;
-};
-
-StateTable& table() {
-    static StateTable kept;
-    return kept;
-}
 
 std::map<std::pair<std::string, std::string>, NodeExt::BaseMethod>& baseMethods() {
     static std::map<std::pair<std::string, std::string>, NodeExt::BaseMethod> kept;
@@ -117,10 +70,19 @@ NodeFamily NodeExt::family(const platform::Node& node) {
 }
 
 NodeExtState& NodeExt::state(platform::Node& node) {
-    return table().get(node);
+    if (NodeExtState* found = findState(node)) return *found;
+    // Gestures and timers hold the node by weak handle, which needs the node shared.
+    if (node.weak_from_this().expired()) {
+        throw Error("a node must be held by a shared_ptr to take the node extensions");
+    }
+    auto made = std::make_unique<NodeExtState>();
+    NodeExtState& kept = *made;
+    node.setExtension(std::move(made));
+    return kept;
 }
+
 NodeExtState* NodeExt::findState(const platform::Node& node) {
-    return table().find(node);
+    return dynamic_cast<NodeExtState*>(node.getExtension());
 }
 
 void NodeExt::setFamily(platform::Node& node, NodeFamily family) {

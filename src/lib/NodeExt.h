@@ -12,6 +12,7 @@
 
 #include "lib/Error.h"
 #include "platform/scene/Node.h"
+#include "platform/scene/NodeExtension.h"
 
 namespace platform {
 class EventListenerTouchOneByOne;
@@ -43,10 +44,9 @@ public:
 using TapAction = std::function<void(const platform::Touch* touch)>;
 using ScriptHandler = std::function<void(const std::vector<std::any>& args)>;
 
-// What the extensions keep for one node, besides the mark in its fields. It lives as long as the
-// node (a side table keyed by the node, see docs/node-extensions.md), so callbacks stored here must
-// not hold the node itself strongly.
-struct NodeExtState {
+// What the extensions keep for one node, besides the mark in its fields: the node's extension slot,
+// so it is freed with the node. Callbacks stored here must not hold the node itself strongly.
+struct NodeExtState : platform::NodeExtension {
     NodeFamily family = NodeFamily::None;
     // One gesture pair per node, shared by all its gesture listeners.
     std::optional<platform::Vec2> startP;                             // _start_p, in the parent's space

@@ -17,7 +17,7 @@ std::shared_ptr<DialogView> DialogView::confirm(const std::string& text, int zOr
     return open(text, true, zOrder);
 }
 
-DialogView::DialogView(const Json& options) : CCBView(options) {
+DialogView::DialogView(const Json& options) : ViewStatic(options) {
     loadCCB("ccb/views/DialogView.ccbi");
     setHandler("cancel_btn", [](BaseClass& self, platform::Node&) {
         auto& dialog = static_cast<DialogView&>(self);

@@ -10,7 +10,7 @@ namespace qz {
 
 // The alert (one button) and the confirmation (two buttons), as masked popups that slide in from
 // the top. Callers bind "confirm" and "cancel" on the returned dialog.
-class DialogView : public CCBView, public ViewStatic<DialogView> {
+class DialogView : public ViewStatic<DialogView> {
     QZ_CLASS(DialogView, CCBView)
 
     static std::shared_ptr<DialogView> alert(const std::string& text, int zOrder = ZOrderConfig::Mask);
@@ -20,7 +20,7 @@ class DialogView : public CCBView, public ViewStatic<DialogView> {
     explicit DialogView(const Json& options = Json::object());
 
     // The opener's close (animated for a masked popup).
-    void close() { ViewStaticBase::remove(*this); }
+    void close() { remove(); }
 
 private:
     static std::shared_ptr<DialogView> open(const std::string& text, bool twoButtons, int zOrder);

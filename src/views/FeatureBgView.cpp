@@ -8,7 +8,7 @@
 
 namespace qz {
 
-FeatureBgView::FeatureBgView(const Json& options) : CCBView(options) {
+FeatureBgView::FeatureBgView(const Json& options) : ViewStatic(options) {
     UserState::registerClass();
     loadCCB("ccb/views/FeatureBgView.ccbi");
     setHandler("back_btn", [](BaseClass& self, platform::Node&) { static_cast<FeatureBgView&>(self).onBack(); });
@@ -111,9 +111,9 @@ void FeatureBgView::setFunctionCorner(bool visible, const std::string& buttonNam
     if (buttonName.empty()) return;
     auto button = getNode<platform::ControlButton>("tr_btn");
     if (!button) return;
-    // The platform button has a single nine-slice background, so the normal image "_a" is the one
-    // it shows; the highlighted "_b" has no place on it.
-    button->setBackground("ui/buttons/" + buttonName + "_a.png");
+    const std::string images = "ui/buttons/" + buttonName;
+    button->setBackgroundForState(images + "_a.png", platform::ControlState::Normal);
+    button->setBackgroundForState(images + "_b.png", platform::ControlState::Highlighted);
     cornerHandler_ = std::move(handler);
     setHandler("tr_btn", [](BaseClass& self, platform::Node&) {
         auto& bg = static_cast<FeatureBgView&>(self);

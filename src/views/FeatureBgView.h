@@ -14,7 +14,7 @@ class UserState;
 
 // The feature page container: one full-screen view with a back button, the back list of pages
 // (the last one on top and visible) and the currency bar.
-class FeatureBgView : public CCBView, public ViewStatic<FeatureBgView> {
+class FeatureBgView : public ViewStatic<FeatureBgView> {
     QZ_CLASS(FeatureBgView, CCBView)
 
     static constexpr double kPageTopGap = 70;

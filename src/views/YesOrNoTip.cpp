@@ -12,7 +12,7 @@ std::shared_ptr<YesOrNoTip> YesOrNoTip::showWithParent(const std::string& messag
     return tip;
 }
 
-YesOrNoTip::YesOrNoTip(const Json& options) : CCBView(options) {
+YesOrNoTip::YesOrNoTip(const Json& options) : ViewStatic(options) {
     loadCCB("ccb/views/giftBox/Tip.ccbi");
     loadInfo("");
 }

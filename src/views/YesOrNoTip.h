@@ -11,7 +11,7 @@ namespace qz {
 
 // A yes/no popup that calls back into its caller. "close" means dismissed without confirming:
 // by the cancel button or by a tap outside (which does not call on-cancel).
-class YesOrNoTip : public CCBView, public ViewStatic<YesOrNoTip> {
+class YesOrNoTip : public ViewStatic<YesOrNoTip> {
     QZ_CLASS(YesOrNoTip, CCBView)
 
     static constexpr double kTipWidth = 400;
@@ -28,7 +28,7 @@ class YesOrNoTip : public CCBView, public ViewStatic<YesOrNoTip> {
     // A second call replaces the handlers of the first.
     void loadInfo(const std::string& message, Callback onConfirm = {}, Callback onCancel = {},
                   const platform::NodePtr& parent = nullptr);
-    void close() { ViewStaticBase::remove(*this); }
+    void close() { remove(); }
 
 private:
     Callback onConfirm_;

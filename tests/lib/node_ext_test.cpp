@@ -76,6 +76,24 @@ TEST_F(NodeExtTest, ANodeNotHeldByASharedPtrIsRefused) {
     EXPECT_THROW(NodeExt(platform::NodePtr()), qz::Error);
 }
 
+// The state is the node's own: what it holds goes when the node does, and a new node starts bare.
+TEST_F(NodeExtTest, StateIsFreedWithItsNode) {
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> held = token;
+    auto node = Node::create();
+    NodeExt(node).setHook(NodeEvent::Enter, [token] {}).addScriptHandler(1, [token](const auto&) {});
+    NodeExt(node).makeTap([token] {});
+    token.reset();
+    ASSERT_FALSE(held.expired());
+    ASSERT_NE(NodeExt::findState(*node), nullptr);
+
+    node.reset();
+    EXPECT_TRUE(held.expired());
+    auto next = Node::create();
+    EXPECT_EQ(NodeExt::findState(*next), nullptr);
+    EXPECT_EQ(NodeExt::family(*next), qz::NodeFamily::None);
+}
+
 TEST_F(NodeExtTest, ChainingSettersPlaceTheNode) {
     auto parent = Node::create();
     auto node = Node::create();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/Texture.h"
+#include "platform/scene/TextureCache.h"
 #include "platform/touch/TouchInjector.h"
 #include "platform/ui/ControlButton.h"
 #include "platform/ui/LabelBMFont.h"
@@ -81,9 +84,9 @@ TEST_F(LayoutTest, LayoutReaderGivesDocumentsInOrderWithTheirOutletsAndEmbeddedD
     EXPECT_EQ(managers[1]->getDocumentControllerName(), "PopupTitle");
     EXPECT_EQ(roots[0], root);
 
-    const std::vector<std::string> names = {"panel",      "bg",        "content",   "num_label",   "btn_ok",
-                                            "btn_cancel", "btn_blank", "btn_other", "txt",         "confirm_btn",
-                                            "cancel_btn", "menu_close"};
+    const std::vector<std::string> names = {"panel",  "bg",          "content",    "num_label",
+                                            "btn_ok", "btn_cancel",  "btn_blank",  "btn_other",
+                                            "txt",    "confirm_btn", "cancel_btn", "menu_close"};
     EXPECT_EQ(managers[0]->getDocumentOutletNames(), names);
     const auto nodes = managers[0]->getDocumentOutletNodes();
     ASSERT_EQ(nodes.size(), names.size());
@@ -120,6 +123,9 @@ TEST_F(LayoutTest, LayoutReaderRefusesBadDocumentsNamingFileAndNode) {
     write("ccb/Self.ccbi",
           doc("Self",
               R"({"kind": "Node", "children": [{"kind": "SubDocument", "properties": {"file": "ccb/Self.ccbi"}}]})"));
+    write("ccb/State.ccbi",
+          doc("State", R"({"kind": "ControlButton", "properties": {"background": {"pressed": "a.png"}}})"));
+    write("ccb/Image.ccbi", doc("Image", R"({"kind": "ControlButton", "properties": {"background": {"normal": 7}}})"));
     write("ccb/Track.ccbi", doc("Track", R"({"kind": "Node"})", R"(, "sequences": [{"name": "one", "tracks": [
                             {"node": "ghost", "property": "position", "keyframes": [{"time": 0, "value": [0, 0]}]}]}])"));
 
@@ -137,6 +143,8 @@ TEST_F(LayoutTest, LayoutReaderRefusesBadDocumentsNamingFileAndNode) {
         {"ccb/Prop.ccbi", {"ccb/Prop.ccbi", "node root", "textColor"}},
         {"ccb/Typo.ccbi", {"ccb/Typo.ccbi", "unknown property \"txt\""}},
         {"ccb/Self.ccbi", {"ccb/Self.ccbi", "embeds itself"}},
+        {"ccb/State.ccbi", {"ccb/State.ccbi", "background", "unknown state \"pressed\""}},
+        {"ccb/Image.ccbi", {"ccb/Image.ccbi", "background", "expected a text"}},
         {"ccb/Track.ccbi", {"ccb/Track.ccbi", "sequence \"one\"", "\"ghost\""}},
         {"ccb/Absent.ccbi", {"ccb/Absent.ccbi", "not found"}},
     };
@@ -231,6 +239,73 @@ TEST_F(LayoutTest, ControlButtonTitlesFallBackToTheNormalStateAndShowTheCurrentO
     EXPECT_EQ(button->getTitleLabel()->getColor(), (Color3B{9, 9, 9}));
     EXPECT_EQ(button->getTitleLabel()->getString(), "OK");
     EXPECT_EQ(button->getTitleLabel()->getBMFontFilePath(), "a.fnt");
+}
+
+// The document gives the states their backgrounds; the button shows the current state's, or the
+// normal one where the state has none.
+TEST_F(LayoutTest, ControlButtonShowsTheBackgroundOfItsState) {
+    const std::vector<std::string> images = {"ui/b_normal.png", "ui/b_pressed.png", "ui/b_selected.png"};
+    for (const auto& image : images) TextureCache::shared().addTexture(image, 16, 16);
+    write("ccb/Looks.ccbi", doc("Looks", R"({"kind": "ControlButton", "outlet": "b", "properties": {
+        "background": {"normal": "ui/b_normal.png", "highlighted": "ui/b_pressed.png", "selected": "ui/b_selected.png"},
+        "insets": [2, 3, 4, 5], "preferredSize": [100, 50], "position": [200, 200]}})"));
+    auto button = std::dynamic_pointer_cast<ControlButton>(LayoutReader().readNodeGraphFromFile("ccb/Looks.ccbi"));
+    ASSERT_TRUE(button);
+    scene->addChild(button);
+    EXPECT_EQ(button->getBackgroundForState(ControlState::Disabled), nullptr);
+    for (ControlState state : {ControlState::Normal, ControlState::Highlighted, ControlState::Selected}) {
+        const auto& background = button->getBackgroundForState(state);
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->getCapInsets(), Rect(2, 3, 4, 5));
+        EXPECT_EQ(background->getContentSize(), Size(100, 50));
+    }
+    // The one shown is the only one visible.
+    auto shown = [&] {
+        std::string image;
+        for (const auto& child : button->getChildren()) {
+            auto* background = dynamic_cast<Scale9Sprite*>(child.get());
+            if (!background || !background->isVisible()) continue;
+            EXPECT_TRUE(image.empty()) << "two backgrounds shown";
+            image = background->getSpriteFrame()->getTexture()->key();
+            EXPECT_EQ(child, button->getBackground());
+        }
+        return image;
+    };
+
+    struct Step {
+        std::function<void()> act;
+        std::string image;
+    };
+    const std::vector<Step> steps = {
+        {[] {}, "ui/b_normal.png"},
+        {[&] {
+             touch.down({200, 200});
+         },
+         "ui/b_pressed.png"},
+        {[&] {
+             touch.move({400, 400});
+         },
+         "ui/b_normal.png"},
+        {[&] {
+             touch.move({210, 200});
+         },
+         "ui/b_pressed.png"},
+        {[&] { touch.up(); }, "ui/b_normal.png"},
+        {[&] { button->setSelected(true); }, "ui/b_selected.png"},
+        {[&] {
+             touch.down({200, 200});
+         },
+         "ui/b_pressed.png"},
+        {[&] { touch.up(); }, "ui/b_selected.png"},
+        {[&] { button->setEnabled(false); }, "ui/b_normal.png"},  // no disabled image of its own
+        {[&] { button->setBackgroundForState("ui/b_pressed.png", ControlState::Disabled); }, "ui/b_pressed.png"},
+        {[&] { button->setEnabled(true); }, "ui/b_selected.png"},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].act();
+        EXPECT_EQ(shown(), steps[i].image) << "step " << i;
+    }
+    for (const auto& image : images) TextureCache::shared().removeTextureForKey(image);
 }
 
 TEST_F(LayoutTest, MenuActivatesTheEnabledItemUnderTheTouch) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "lib/Display.h"
+#include "platform/FileUtils.h"
 #include "platform/scene/Director.h"
+#include "platform/scene/Texture.h"
 #include "platform/touch/TouchInjector.h"
 #include "platform/ui/ControlButton.h"
 #include "support/SceneTest.h"
@@ -23,15 +25,15 @@ using platform::Vec2;
 using qz::FeatureBgView;
 
 // Pages built in code, 300 x 200.
-class Page : public qz::BaseView, public qz::ViewStatic<Page> {
+class Page : public qz::ViewStatic<Page, qz::BaseView> {
     QZ_CLASS(Page, BaseView)
-    explicit Page(const qz::Json& options = qz::Json::object()) : BaseView(options) { setContentSize(300, 200); }
+    explicit Page(const qz::Json& options = qz::Json::object()) : ViewStatic(options) { setContentSize(300, 200); }
 };
 
 // Stands in for the dungeon map, which its own screen code builds.
-class DungeonMapView : public qz::BaseView, public qz::ViewStatic<DungeonMapView> {
+class DungeonMapView : public qz::ViewStatic<DungeonMapView, qz::BaseView> {
     QZ_CLASS(DungeonMapView, BaseView)
-    explicit DungeonMapView(const qz::Json& options = qz::Json::object()) : BaseView(options) {}
+    explicit DungeonMapView(const qz::Json& options = qz::Json::object()) : ViewStatic(options) {}
 };
 
 // Derived from the map class: not the map itself.
@@ -42,12 +44,8 @@ class MapLike : public DungeonMapView {
 
 class FeatureBgViewTest : public testsupport::SceneTest {
 protected:
-    FeatureBgViewTest() {
-        qz::ScreenHooks::clear();
-    }
-    ~FeatureBgViewTest() override {
-        qz::ScreenHooks::clear();
-    }
+    FeatureBgViewTest() { qz::ScreenHooks::clear(); }
+    ~FeatureBgViewTest() override { qz::ScreenHooks::clear(); }
     static platform::Vec2 centre(const platform::Node& node) {
         return node.convertToWorldSpace({node.getContentSize().width / 2, node.getContentSize().height / 2});
     }
@@ -167,13 +165,31 @@ TEST_F(FeatureBgViewTest, AdjustBgFollowsTheCityAndDoesNothingWithoutOne) {
 }
 
 TEST_F(FeatureBgViewTest, FunctionCornerShowsItsButtonWithTheHandler) {
+    // The packaged images, found as the client finds them.
+    struct PackagedImages {
+        PackagedImages() { platform::FileUtils::shared().addSearchPath("res"); }
+        ~PackagedImages() { platform::FileUtils::shared().setSearchPaths(kept); }
+        std::vector<std::string> kept = platform::FileUtils::shared().getSearchPaths();
+    } packaged;
     auto bg = FeatureBgView::getInstance();
+    auto button = bg->getNode<platform::ControlButton>("tr_btn");
+    auto shown = [&] {
+        const auto& sprite = *button->getBackground();
+        return sprite.getSpriteFrame() ? sprite.getSpriteFrame()->getTexture()->key() : sprite.getMissingName();
+    };
+    // The layout's own corner art, pressed look included.
+    EXPECT_EQ(shown(), "ui/buttons/corner_a.png");
+    ASSERT_TRUE(button->getBackgroundForState(platform::ControlState::Highlighted));
+    EXPECT_TRUE(button->getBackgroundForState(platform::ControlState::Highlighted)->getSpriteFrame());
+
     int taps = 0;
     bg->setFunctionCorner(true, "treasure", [&] { ++taps; });
     EXPECT_TRUE(bg->getNode("tr_corner")->isVisible());
-    auto button = bg->getNode<platform::ControlButton>("tr_btn");
-    ASSERT_TRUE(button->getBackground());
-    finger.tap(centre(*button));
+    EXPECT_EQ(shown(), "ui/buttons/treasure_a.png");
+    finger.down(centre(*button));
+    EXPECT_EQ(shown(), "ui/buttons/treasure_b.png");  // the pressed look
+    finger.up();
+    EXPECT_EQ(shown(), "ui/buttons/treasure_a.png");
     EXPECT_EQ(taps, 1);
     bg->setFunctionCorner(false);
     EXPECT_FALSE(bg->getNode("tr_corner")->isVisible());

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "lib/Display.h"
@@ -10,6 +13,7 @@
 #include "platform/touch/TouchInjector.h"
 #include "support/SceneTest.h"
 #include "views/BaseView.h"
+#include "views/FeatureBgView.h"
 #include "views/ViewStatic.h"
 #include "views/ZOrderConfig.h"
 
@@ -20,14 +24,25 @@ using platform::Vec2;
 using qz::ZOrderConfig;
 
 // A 200 x 100 popup built in code; centred, its box runs from (380, 270) to (580, 370).
-class Popup : public qz::BaseView, public qz::ViewStatic<Popup> {
+class Popup : public qz::ViewStatic<Popup, qz::BaseView> {
     QZ_CLASS(Popup, BaseView)
-    explicit Popup(const qz::Json& options = qz::Json::object()) : BaseView(options) { setContentSize(200, 100); }
+    explicit Popup(const qz::Json& options = qz::Json::object()) : ViewStatic(options) { setContentSize(200, 100); }
 };
 
-class OtherPopup : public qz::BaseView, public qz::ViewStatic<OtherPopup> {
+class OtherPopup : public qz::ViewStatic<OtherPopup, qz::BaseView> {
     QZ_CLASS(OtherPopup, BaseView)
-    explicit OtherPopup(const qz::Json& options = qz::Json::object()) : BaseView(options) {}
+    explicit OtherPopup(const qz::Json& options = qz::Json::object()) : ViewStatic(options) {}
+};
+
+// A frame with openers and a screen derived from it, as the tabbed screens derive from their frame.
+class Frame : public qz::ViewStatic<Frame, qz::BaseView> {
+    QZ_CLASS(Frame, BaseView)
+    explicit Frame(const qz::Json& options = qz::Json::object()) : ViewStatic(options) { setContentSize(300, 200); }
+};
+
+class FramedScreen : public qz::ViewStatic<FramedScreen, Frame> {
+    QZ_CLASS(FramedScreen, Frame)
+    explicit FramedScreen(const qz::Json& options = qz::Json::object()) : ViewStatic(options) {}
 };
 
 class ViewStaticTest : public testsupport::SceneTest {
@@ -90,6 +105,47 @@ TEST_F(ViewStaticTest, GetInstanceIsPerClassAndForgottenAtCleanup) {
     other->removeFromParent();
 }
 
+TEST_F(ViewStaticTest, EveryOpenerOfADerivedScreenOpensTheLeaf) {
+    static_assert(std::is_same_v<decltype(FramedScreen::createWithBg()), std::shared_ptr<FramedScreen>>);
+    static_assert(std::is_same_v<decltype(FramedScreen::getInstance()), std::shared_ptr<FramedScreen>>);
+    const qz::Json params{{"title", "t"}};
+    const std::vector<std::pair<std::string, std::function<std::shared_ptr<FramedScreen>()>>> openers = {
+        {"createView", [&] { return FramedScreen::createView(params); }},
+        {"createWithMask",
+         [&] { return FramedScreen::createWithMask(params, ZOrderConfig::Mask, "close", 1, "none"); }},
+        {"createWithBg", [&] { return FramedScreen::createWithBg(params); }},
+        {"createWithFillBg", [&] { return FramedScreen::createWithFillBg(params); }},
+        {"createInBg", [&] { return FramedScreen::createInBg(params); }},
+        {"createInBgFill", [&] { return FramedScreen::createInBgFill(params); }},
+        {"createScene", [&] { return FramedScreen::createScene(params).second; }},
+    };
+    for (const auto& [name, open] : openers) {
+        auto view = open();
+        ASSERT_TRUE(view) << name;
+        const platform::Node& opened = *view;
+        EXPECT_EQ(typeid(opened), typeid(FramedScreen)) << name;
+        EXPECT_EQ(view->className(), "FramedScreen") << name;
+        EXPECT_TRUE(view->isInstanceOf<Frame>()) << name;
+        EXPECT_EQ(view->fields()["title"], "t") << name;
+        EXPECT_EQ(view->getContentSize(), platform::Size(300, 200)) << name;  // the frame's constructor ran
+    }
+
+    // One slot per class, whichever level asks first.
+    auto screen = FramedScreen::getInstance();
+    EXPECT_EQ(screen->className(), "FramedScreen");
+    EXPECT_FALSE(Frame::hasInstance());
+    auto frame = Frame::getInstance();
+    EXPECT_EQ(frame->className(), "Frame");
+    EXPECT_EQ(FramedScreen::getInstance(), screen);
+    screen->removeFromParent();
+    EXPECT_FALSE(FramedScreen::hasInstance());
+    EXPECT_EQ(Frame::getInstance(), frame);
+
+    frame->removeFromParent();
+    scene->removeAllChildren();
+    EXPECT_FALSE(qz::FeatureBgView::hasInstance());
+}
+
 TEST_F(ViewStaticTest, MaskTapClosesOnlyWithFlagOne) {
     for (int flag : {1, 0, 2, 3}) {
         SCOPED_TRACE(flag);
@@ -133,7 +189,7 @@ TEST_F(ViewStaticTest, DefaultAnimationGrowsAndItsRemoveShrinksThenTheMaskFollow
     clock.advance(0.15, 0.005);
     EXPECT_NEAR(view->getScale(), 1, 1e-9);
 
-    qz::ViewStaticBase::remove(*view);
+    view->remove();
     clock.advance(0.075, 0.005);
     EXPECT_GT(view->getScale(), 1);  // back-in swings outward before it shrinks
     EXPECT_NE(view->getParent(), nullptr);
@@ -163,7 +219,7 @@ TEST_F(ViewStaticTest, MoveInMoveOutSwingsAndSettlesAtTheCentreAfterOneSecond) {
         EXPECT_NEAR(view->getPositionY(), s.y, 1e-3) << s.y;
         EXPECT_NEAR(view->getPositionX(), 480, 1e-9);
     }
-    qz::ViewStaticBase::remove(*view);
+    view->remove();
     clock.advance(0.15, 0.005);
     EXPECT_NE(view->getParent(), nullptr);
     clock.advance(0.15, 0.005);
@@ -173,11 +229,33 @@ TEST_F(ViewStaticTest, MoveInMoveOutSwingsAndSettlesAtTheCentreAfterOneSecond) {
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 
+// The close belongs to the view, whichever class level opened it.
+TEST_F(ViewStaticTest, ADerivedScreenClosesWithTheAnimationItsOpenerChose) {
+    struct Case {
+        std::string animation;
+        double closeSeconds;
+    };
+    for (const Case& c : {Case{"default", 0.15}, Case{"MoveInMoveOut", 0.3}, Case{"none", 0}}) {
+        SCOPED_TRACE(c.animation);
+        auto view = FramedScreen::createWithMask(qz::Json::object(), ZOrderConfig::Mask, "close", 1, c.animation);
+        clock.advance(1.0, 0.005);
+        view->remove();
+        if (c.closeSeconds > 0) {
+            clock.advance(c.closeSeconds - 0.01, 0.005);
+            EXPECT_NE(view->getParent(), nullptr);
+            clock.advance(0.015, 0.005);
+        }
+        EXPECT_EQ(view->getParent(), nullptr);
+        clock.advance(0.02, 0.005);
+        EXPECT_EQ(scene->getChildrenCount(), 0u);
+    }
+}
+
 TEST_F(ViewStaticTest, UnknownAnimationRemovesAtOnceAndAScenelessOpenDoesNotFail) {
     auto view = Popup::createWithMask(qz::Json::object(), ZOrderConfig::NoticeDialog, "close", 1, "none");
     EXPECT_EQ(view->getParent()->getLocalZOrder(), ZOrderConfig::NoticeDialog);
     EXPECT_DOUBLE_EQ(view->getScale(), 1);
-    qz::ViewStaticBase::remove(*view);
+    view->remove();
     EXPECT_EQ(view->getParent(), nullptr);
     clock.advance(0.02, 0.005);
     EXPECT_EQ(scene->getChildrenCount(), 0u);

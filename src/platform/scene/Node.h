@@ -11,6 +11,7 @@
 #include "platform/Scheduler.h"
 #include "platform/scene/Color.h"
 #include "platform/scene/Geometry.h"
+#include "platform/scene/NodeExtension.h"
 
 namespace platform {
 
@@ -214,6 +215,9 @@ public:
     // A record of fields that lives as long as the node (null until first written).
     Json& fields() { return fields_; }
     const Json& fields() const { return fields_; }
+    // The one extension slot: owned by the node, freed with it (null until set).
+    NodeExtension* getExtension() const { return extension_.get(); }
+    void setExtension(std::unique_ptr<NodeExtension> extension) { extension_ = std::move(extension); }
 
     // --- drawing ------------------------------------------------------------------------------
     // Draws the subtree: children with negative z first, then the node, then the others. An
@@ -268,6 +272,7 @@ private:
     bool userPaused_ = false;
     NodeEventHandler nodeEventHandler_;
     Json fields_;
+    std::unique_ptr<NodeExtension> extension_;
 
     static std::uint64_t nextArrival_;
     static std::uint64_t treeVersion_;

@@ -56,11 +56,21 @@ const std::string& ControlButton::getTitleBMFontForState(ControlState state) con
     return look(state).hasFont ? look(state).font : look(ControlState::Normal).font;
 }
 
-void ControlButton::setBackground(const std::string& file, const Rect& capInsets) {
-    if (background_) removeChild(background_.get());
-    background_ = Scale9Sprite::create(file, capInsets);
-    addChild(background_, -1);
+void ControlButton::setBackgroundForState(const std::string& file, ControlState state, const Rect& capInsets) {
+    auto& slot = backgrounds_[static_cast<std::size_t>(state)];
+    if (slot) removeChild(slot.get());
+    slot = Scale9Sprite::create(file, capInsets);
+    addChild(slot, -1);
     refresh();
+}
+
+const std::shared_ptr<Scale9Sprite>& ControlButton::getBackgroundForState(ControlState state) const {
+    return backgrounds_[static_cast<std::size_t>(state)];
+}
+
+std::shared_ptr<Scale9Sprite> ControlButton::getBackground() const {
+    const auto& own = getBackgroundForState(getState());
+    return own ? own : getBackgroundForState(ControlState::Normal);
 }
 
 void ControlButton::setPreferredSize(const Size& size) {
@@ -75,9 +85,15 @@ void ControlButton::setEnabled(bool enabled) {
     refresh();
 }
 
+void ControlButton::setSelected(bool selected) {
+    selected_ = selected;
+    refresh();
+}
+
 ControlState ControlButton::getState() const {
     if (!enabled_) return ControlState::Disabled;
-    return highlighted_ ? ControlState::Highlighted : ControlState::Normal;
+    if (highlighted_) return ControlState::Highlighted;
+    return selected_ ? ControlState::Selected : ControlState::Normal;
 }
 
 void ControlButton::sendTouchUpInside() {
@@ -96,11 +112,14 @@ void ControlButton::refresh() {
     titleLabel_->ignoreAnchorPointForPosition(false);
     titleLabel_->setAnchorPoint({0.5, 0.5});
     titleLabel_->setPosition(size.width / 2, size.height / 2);
-    if (background_) {
-        background_->setPreferredSize(size);
-        background_->ignoreAnchorPointForPosition(false);
-        background_->setAnchorPoint({0.5, 0.5});
-        background_->setPosition(size.width / 2, size.height / 2);
+    const std::shared_ptr<Scale9Sprite> shown = getBackground();
+    for (const auto& background : backgrounds_) {
+        if (!background) continue;
+        background->setVisible(background == shown);
+        background->setPreferredSize(size);
+        background->ignoreAnchorPointForPosition(false);
+        background->setAnchorPoint({0.5, 0.5});
+        background->setPosition(size.width / 2, size.height / 2);
     }
 }
 
@@ -145,6 +164,7 @@ void ControlButton::cleanup() {
     Node::cleanup();
     listener_.reset();
     highlighted_ = false;
+    refresh();
 }
 
 }  // namespace platform

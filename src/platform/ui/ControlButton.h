@@ -13,10 +13,11 @@
 
 namespace platform {
 
-enum class ControlState { Normal = 0, Highlighted = 1, Disabled = 2 };
+enum class ControlState { Normal = 0, Highlighted = 1, Disabled = 2, Selected = 3 };
 
-// A push button: a nine-slice background, a title per state (text, colour, bitmap font) and a
-// touch-up-inside handler. A disabled or hidden button claims no touch.
+// A push button: a nine-slice background and a title (text, colour, bitmap font) per state, and a
+// touch-up-inside handler. A disabled or hidden button claims no touch. The state shown is disabled,
+// else highlighted (pressed), else selected, else normal.
 class ControlButton : public Node {
 public:
     using TouchHandler = std::function<void(ControlButton& button)>;
@@ -32,15 +33,20 @@ public:
     void setTitleBMFontForState(const std::string& fntFile, ControlState state);
     const std::string& getTitleBMFontForState(ControlState state) const;
 
-    // The nine-slice background; the button's size is the preferred size once one is set, else
-    // the title's.
-    void setBackground(const std::string& file, const Rect& capInsets = {});
-    const std::shared_ptr<Scale9Sprite>& getBackground() const { return background_; }
+    // The nine-slice background of a state; a state without one of its own shows the normal
+    // state's. The button's size is the preferred size once one is set, else the title's.
+    void setBackgroundForState(const std::string& file, ControlState state, const Rect& capInsets = {});
+    // The state's own background (null when it has none).
+    const std::shared_ptr<Scale9Sprite>& getBackgroundForState(ControlState state) const;
+    // The background shown now (null when the button has none for the state).
+    std::shared_ptr<Scale9Sprite> getBackground() const;
     void setPreferredSize(const Size& size);
 
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
     bool isHighlighted() const { return highlighted_; }
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
     ControlState getState() const;
 
     // Called when a touch that began on the button ends on it. Setting one replaces the earlier.
@@ -69,13 +75,16 @@ private:
     void refresh();
     bool hitTest(const Touch& touch) const;
 
-    std::array<StateLook, 3> looks_;
+    static constexpr std::size_t kStates = 4;
+
+    std::array<StateLook, kStates> looks_;
+    std::array<std::shared_ptr<Scale9Sprite>, kStates> backgrounds_;
     std::shared_ptr<Label> titleLabel_;
-    std::shared_ptr<Scale9Sprite> background_;
     Size preferredSize_;
     bool hasPreferredSize_ = false;
     bool enabled_ = true;
     bool highlighted_ = false;
+    bool selected_ = false;
     TouchHandler touchUpInside_;
     TouchListenerPtr listener_;
 };

@@ -113,7 +113,8 @@ ControlState stateNamed(const std::string& name, const std::string& key) {
     if (name == "normal") return ControlState::Normal;
     if (name == "highlighted") return ControlState::Highlighted;
     if (name == "disabled") return ControlState::Disabled;
-    bad(key + ": unknown state \"" + name + "\" (normal, highlighted, disabled)");
+    if (name == "selected") return ControlState::Selected;
+    bad(key + ": unknown state \"" + name + "\" (normal, highlighted, disabled, selected)");
 }
 
 void checkTrackValue(const std::string& property, const Json& v) {
@@ -243,13 +244,28 @@ void applyKind(Node& node, const std::string& kind, const std::string& key, cons
         if (key == "titleFonts") {
             perState([&](ControlState s, const Json& e) { button.setTitleBMFontForState(text(e, key), s); });
         }
-        if (key == "background")
-            button.setBackground(text(v, key),
-                                 button.getBackground() ? button.getBackground()->getCapInsets() : Rect());
+        // One image is the normal state's; a record gives each state its own.
+        if (key == "background") {
+            if (v.is_string()) {
+                button.setBackgroundForState(text(v, key), ControlState::Normal);
+            } else if (!v.is_object()) {
+                bad(key + ": expected an image or a record of states");
+            } else {
+                perState([&](ControlState s, const Json& e) { button.setBackgroundForState(text(e, key), s); });
+            }
+        }
+        // The insets of every background the button has.
         if (key == "insets") {
             const auto n = numbers(v, key, 4);
-            if (!button.getBackground()) bad(key + ": needs a background");
-            button.getBackground()->setCapInsets(Rect(n[0], n[1], n[2], n[3]));
+            bool any = false;
+            for (ControlState s :
+                 {ControlState::Normal, ControlState::Highlighted, ControlState::Disabled, ControlState::Selected}) {
+                if (const auto& background = button.getBackgroundForState(s)) {
+                    background->setCapInsets(Rect(n[0], n[1], n[2], n[3]));
+                    any = true;
+                }
+            }
+            if (!any) bad(key + ": needs a background");
         }
         if (key == "preferredSize") button.setPreferredSize(size(v, key));
         if (key == "enabled") button.setEnabled(flag(v, key));

@@ -1,7 +1,8 @@
-#include "views/ViewStatic.h"
+#include "views/ViewStaticBase.h"
 
 #include "lib/Display.h"
 #include "lib/Log.h"
+#include "lib/NodeExt.h"
 #include "platform/Scheduler.h"
 #include "platform/actions/Actions.h"
 #include "platform/scene/LayerColor.h"
@@ -9,25 +10,30 @@
 
 namespace qz {
 
-namespace {
-
-// The node's close strategy rides on its script handlers, so it lives and dies with the node.
-constexpr int kCloseHandler = 0x0c105e;
-
-}  // namespace
-
-void ViewStaticBase::remove(platform::Node& view) {
-    NodeExt ext(view);
-    if (ext.hasScriptHandler(kCloseHandler)) {
-        ext.runScriptHandler(kCloseHandler);
-    } else {
-        ext.remove();
-    }
+platform::NodePtr ViewStaticBase::viewNode() {
+    auto* node = dynamic_cast<platform::Node*>(this);
+    if (!node) throw Error("ViewStaticBase: the view is not a node");
+    return node->shared_from_this();
 }
 
-void ViewStaticBase::setCloseStrategy(platform::Node& view, std::function<void()> close) {
-    NodeExt(view).addScriptHandler(kCloseHandler,
-                                   [close = std::move(close)](const std::vector<std::any>&) { close(); });
+void ViewStaticBase::remove() {
+    platform::NodePtr view = viewNode();
+    using namespace platform;
+    switch (closeStrategy_) {
+        case CloseStrategy::Immediate:
+            NodeExt(view).remove();
+            return;
+        case CloseStrategy::ShrinkOut:
+            view->runAction(
+                Sequence::create({EaseBackIn::create(ScaleTo::create(0.15, 0.1)), RemoveSelf::create(true)}));
+            return;
+        case CloseStrategy::MoveOut: {
+            const Vec2 above{display::width() / 2, display::height() + view->getContentSize().height / 2};
+            view->runAction(
+                Sequence::create({EaseBackIn::create(MoveTo::create(0.3, above)), RemoveSelf::create(true)}));
+            return;
+        }
+    }
 }
 
 void ViewStaticBase::centre(platform::Node& view) {
@@ -84,8 +90,9 @@ void ViewStaticBase::placeInContainer(const platform::NodePtr& view, PageMode mo
     }
 }
 
-platform::NodePtr ViewStaticBase::openWithMask(const platform::NodePtr& view, int zOrder, int maskTapFlag,
+platform::NodePtr ViewStaticBase::openWithMask(ViewStaticBase& popup, int zOrder, int maskTapFlag,
                                                const std::string& animation, std::function<void()> raiseClose) {
+    platform::NodePtr view = popup.viewNode();
     centre(*view);
     platform::NodePtr mask = platform::LayerColor::create(platform::Color4B{0, 0, 0, 100});
     NodeExt::extend(mask);
@@ -105,20 +112,13 @@ platform::NodePtr ViewStaticBase::openWithMask(const platform::NodePtr& view, in
     const double W = display::width();
     const double H = display::height();
     const double h = view->getContentSize().height;
-    platform::NodeHandle viewHandle = view;
     using namespace platform;
     if (animation == "default") {
         view->setScale(0.1);
         view->runAction(EaseBackOut::create(ScaleTo::create(0.15, 1)));
-        setCloseStrategy(*view, [viewHandle] {
-            if (auto v = viewHandle.lock()) {
-                v->runAction(
-                    Sequence::create({EaseBackIn::create(ScaleTo::create(0.15, 0.1)), RemoveSelf::create(true)}));
-            }
-        });
+        popup.setCloseStrategy(CloseStrategy::ShrinkOut);
     } else if (animation == "MoveInMoveOut") {
-        const Vec2 above{W / 2, H + h / 2};
-        view->setPosition(above);
+        view->setPosition(Vec2{W / 2, H + h / 2});
         view->runAction(Sequence::create({
             MoveBy::create(0.3, {0, -(H / 2 + h / 2 + 125)}),
             EaseOut::create(MoveBy::create(0.3, {0, 200}), 2),
@@ -126,12 +126,9 @@ platform::NodePtr ViewStaticBase::openWithMask(const platform::NodePtr& view, in
             EaseOut::create(MoveBy::create(0.1, {0, 50}), 2),
             EaseIn::create(MoveBy::create(0.1, {0, -25}), 2),
         }));
-        setCloseStrategy(*view, [viewHandle, above] {
-            if (auto v = viewHandle.lock()) {
-                v->runAction(
-                    Sequence::create({EaseBackIn::create(MoveTo::create(0.3, above)), RemoveSelf::create(true)}));
-            }
-        });
+        popup.setCloseStrategy(CloseStrategy::MoveOut);
+    } else {
+        popup.setCloseStrategy(CloseStrategy::Immediate);
     }
 
     NodeExt(view).makeTap();

@@ -1,0 +1,7 @@
+#include "platform/scene/NodeExtension.h"
+
+namespace platform {
+
+NodeExtension::~NodeExtension() = default;
+
+}  // namespace platform
