@@ -258,7 +258,12 @@ void SocketController::onLogin(const Json& reply) {
 void SocketController::onReEnter(const Json& reply) {
     endStep();
     if (!succeeded(reply)) {
+        // Without its role the session cannot go on: the attempt ends here, and whatever waited
+        // for it fails now instead of holding the spinner for ever. The alert's retry logs in anew.
         showMessage(codeOf(reply));
+        state_ = State::Refused;
+        failPending(reply);
+        if (!released()) showAlert();  // a caller may have ended the session
         return;
     }
     platform::guard("roleEnterGame", [&] {
@@ -388,6 +393,18 @@ void SocketController::onReply(std::uint64_t id, const Json& reply) {
     args.emplace_back(reply);
     platform::guard("Global", [&] { trigger(kGlobal, args); });
     if (callback) platform::guard("socket callback", [&] { callback(error, reply); });
+}
+
+void SocketController::failPending(const Json& refusal) {
+    held_.clear();
+    socket_->clearQueue();
+    const Json error = codeOf(refusal);
+    // Each share is given back before any caller runs, so every callback sees the count settled.
+    std::vector<Reply> callbacks;
+    while (!pending_.empty()) callbacks.push_back(forget(pending_.begin()->first));
+    for (const Reply& callback : callbacks) {
+        if (callback) platform::guard("socket callback", [&] { callback(error, refusal); });
+    }
 }
 
 void SocketController::sendOrign(const Json& array) {

@@ -112,6 +112,8 @@ private:
     void becomeReady();
     void handOver(const std::string& service, const Json& args, std::uint64_t id);
     void onReply(std::uint64_t id, const Json& reply);
+    // Every request not answered yet fails to its caller with `refusal`; none of them goes out.
+    void failPending(const Json& refusal);
     static void rememberServer(const std::string& serverKey);
 
     // The spinner of a login step: raised once while a step is under way.

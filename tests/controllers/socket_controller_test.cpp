@@ -494,4 +494,52 @@ TEST_F(SessionTest, ReleaseThroughTheControllerBaseEndsTheSession) {
     EXPECT_EQ(app().loading_count, base);
 }
 
+// A refused re-entry ends the attempt: what waited for it fails to its caller with the refusal,
+// nothing of it goes out later, the spinner comes back to where it stood, and the alert offers to
+// log in again.
+TEST_F(SessionTest, RefusedReentryFailsWhatWaitedAndOffersARetry) {
+    loginFully();
+    enterRole();
+    const int base = app().loading_count;
+    int globals = 0;
+    session().bind(SocketController::kGlobal, [&] { ++globals; });
+    Strings failed;
+    const auto note = [&](const std::string& what, const Json& error, const Json&) {
+        failed.push_back(what + " " + error.dump() + " at " + std::to_string(app().loading_count));
+    };
+    servlets.refuseReentries(1);
+    servlets.dropNext("ROLE.openRoleUI");
+    session().send("ROLE.openRoleUI", Json::object(), note, std::string("in flight"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return session().state() == State::Ticket || session().state() == State::Connecting; }));
+    session().send("ROLE.getUserRole", Json::object(), note, std::string("held"));
+    session().send("ROLE.getUserRole", {{"no_loading", true}}, note, std::string("held quietly"));
+    ASSERT_TRUE(pumpUntil([&] { return !netAlerts.empty(); }));
+
+    const std::string refused = std::to_string(GameServerServlets::kRefused);
+    EXPECT_EQ(failed, (Strings{"in flight " + refused + " at " + std::to_string(base),
+                               "held " + refused + " at " + std::to_string(base),
+                               "held quietly " + refused + " at " + std::to_string(base)}));
+    EXPECT_EQ(app().loading_count, base);
+    EXPECT_EQ(codes, std::vector<Json>{GameServerServlets::kRefused});  // shown once, for the re-entry
+    EXPECT_EQ(globals, 0);                                              // no reply came for them
+    EXPECT_EQ(session().state(), State::Refused);
+    EXPECT_FALSE(session().logining());
+    EXPECT_EQ(session().held(), 0u);
+    EXPECT_TRUE(session().socket().sendQueue().empty());
+    ASSERT_EQ(netAlerts.size(), 1u);
+    EXPECT_EQ(netAlerts[0].text, SocketController::kNetAlertRetry);
+    ASSERT_TRUE(netAlerts[0].retry);
+
+    netAlerts[0].retry();
+    ASSERT_TRUE(pumpUntil([&] { return session().state() == State::InGame; }));
+    clock.advance(0.5);
+    EXPECT_EQ(failed.size(), 3u);
+    EXPECT_EQ(app().loading_count, base);
+    EXPECT_EQ(servlets.services(),
+              (Strings{"LOGIN.userLoginFromGameClient", "ROLE.openRoleUI", "LOGIN.userLoginFromGameClient",
+                       "ROLE.roleEnterGame", "LOGIN.userLoginFromGameClient", "ROLE.roleEnterGame"}));
+    EXPECT_EQ(servlets.tickets().size(), 3u);
+}
+
 }  // namespace
