@@ -114,7 +114,8 @@ struct SessionTest : testsupport::GameServerTest {
 TEST(Md5Test, HexDigestsOfKnownTexts) {
     EXPECT_EQ(platform::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(platform::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(platform::md5Hex(std::string("a\0b", 3)), platform::md5Hex(std::string("a\0b", 3)));
+    // printf 'a\0b' | md5sum: the bytes after a NUL count.
+    EXPECT_EQ(platform::md5Hex(std::string("a\0b", 3)), "70350f6027bce3713f6b76473084309b");
     EXPECT_NE(platform::md5Hex(std::string("a\0b", 3)), platform::md5Hex("a"));
 }
 
