@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "lib/App.h"
 #include "lib/AppHooks.h"
@@ -61,6 +62,11 @@ bool succeeded(const Json& reply) {
     return reply.is_object() && reply.contains("message") && reply["message"] == 1;
 }
 
+// The code of a reply that did not succeed; null when it carries none.
+Json codeOf(const Json& reply) {
+    return reply.is_object() && reply.contains("message") ? reply["message"] : Json();
+}
+
 }  // namespace
 
 SocketController::Hooks& SocketController::hooks() {
@@ -81,14 +87,6 @@ void SocketController::onInstanceChanged(SocketController* instance) {
     if (!instance) return;
     // Each hook looks the session up when it runs, so none outlives the session it reached.
     AppHooks::shared().destroySocketController = [] { destroyInstance(); };
-    RoleModels::hooks().send = [](const std::string& service, const Json& args, RoleModels::Reply reply) {
-        SocketController* session = getInstance();
-        if (!session) {
-            printLog("SOCKET", "no session: %s is dropped", service);
-            return;
-        }
-        session->send(service, args, std::move(reply));
-    };
     UtilsPlayer::setSendOrign([](int serviceId, int eventId, const Json& arguments) {
         SocketController* session = getInstance();
         if (!session || !session->isConnected()) {
@@ -224,7 +222,7 @@ void SocketController::onLogin(const Json& reply) {
     endStep();
     if (!succeeded(reply)) {
         // The attempt ends here, so that the player can try again (with another server, too).
-        showMessage(reply.is_object() && reply.contains("message") ? reply["message"] : Json());
+        showMessage(codeOf(reply));
         logining_ = false;
         state_ = State::Refused;
         return;
@@ -260,7 +258,12 @@ void SocketController::onLogin(const Json& reply) {
 void SocketController::onReEnter(const Json& reply) {
     endStep();
     if (!succeeded(reply)) {
-        showMessage(reply.is_object() && reply.contains("message") ? reply["message"] : Json());
+        // Without its role the session cannot go on: the attempt ends here, and whatever waited
+        // for it fails now instead of holding the spinner for ever. The alert's retry logs in anew.
+        showMessage(codeOf(reply));
+        state_ = State::Refused;
+        failPending(reply);
+        if (!released()) showAlert();  // a caller may have ended the session
         return;
     }
     platform::guard("roleEnterGame", [&] {
@@ -280,11 +283,10 @@ void SocketController::becomeReady() {
     ready_ = true;
     std::deque<Held> waiting = std::move(held_);
     held_.clear();
-    for (Held& request : waiting) {
+    for (const Held& request : waiting) {
         // One request that cannot be encoded does not keep the others back.
-        if (!platform::guard("socket send",
-                             [&] { socket_->send(request.service, request.args, std::move(request.done)); }))
-            lower(request.token);
+        if (!platform::guard("socket send", [&] { handOver(request.service, request.args, request.id); }))
+            forget(request.id);
     }
     // The request that was in flight when the connection went goes out again first.
     socket_->sendNext();
@@ -344,7 +346,7 @@ void SocketController::showMessage(const Json& code) {
 
 // --- the request road ----------------------------------------------------------------------------
 
-void SocketController::send(const std::string& service, const Json& args, Reply callback) {
+void SocketController::request(const std::string& service, const Json& args, Reply callback) {
     if (!isConnected()) {
         log("reconnect to server");
         login();
@@ -354,27 +356,37 @@ void SocketController::send(const std::string& service, const Json& args, Reply 
     Json wire = args.is_object() ? args : Json::object();
     const bool loading = !(wire.contains("no_loading") && storeopt::truthy(wire["no_loading"]));
     wire.erase("no_loading");
-    const std::uint64_t token = loading ? raise() : 0;
-    GameSocket::ReplyCallback done = [this, token, callback = std::move(callback)](GameSocket&, const Json& reply) {
-        onReply(token, callback, reply);
-    };
+    const std::uint64_t id = ++nextId_;
+    Pending& pending = pending_[id];
+    pending.callback = std::move(callback);
+    if (loading) {
+        if (App* current = currentApp()) {
+            current->showLoading();
+            pending.raised = true;
+        }
+    }
     if (!ready_) {
-        held_.push_back({service, std::move(wire), std::move(done), token});
+        held_.push_back({service, std::move(wire), id});
         return;
     }
     try {
-        socket_->send(service, wire, std::move(done));
+        handOver(service, wire, id);
     } catch (...) {
-        lower(token);
+        forget(id);
         throw;
     }
 }
 
-void SocketController::onReply(std::uint64_t token, const Reply& callback, const Json& reply) {
-    lower(token);
+void SocketController::handOver(const std::string& service, const Json& args, std::uint64_t id) {
+    socket_->send(service, args, [this, id](GameSocket&, const Json& reply) { onReply(id, reply); });
+}
+
+void SocketController::onReply(std::uint64_t id, const Json& reply) {
+    if (!pending_.contains(id)) return;  // failed already
+    const Reply callback = forget(id);
     Json error = false;
     if (!succeeded(reply)) {
-        error = reply.is_object() && reply.contains("message") ? reply["message"] : Json();
+        error = codeOf(reply);
         showMessage(error);
     }
     Args args;
@@ -383,16 +395,31 @@ void SocketController::onReply(std::uint64_t token, const Reply& callback, const
     if (callback) platform::guard("socket callback", [&] { callback(error, reply); });
 }
 
+void SocketController::failPending(const Json& refusal) {
+    held_.clear();
+    socket_->clearQueue();
+    const Json error = codeOf(refusal);
+    // Each share is given back before any caller runs, so every callback sees the count settled.
+    std::vector<Reply> callbacks;
+    while (!pending_.empty()) callbacks.push_back(forget(pending_.begin()->first));
+    for (const Reply& callback : callbacks) {
+        if (callback) platform::guard("socket callback", [&] { callback(error, refusal); });
+    }
+}
+
 void SocketController::sendOrign(const Json& array) {
     socket_->sendOrign(array);
 }
 
-Callback SocketController::listenServiceEvent(const std::string& name, GameSocket::ReplyCallback listener) {
-    return socket_->listenServiceEvent(name, std::move(listener));
+Callback SocketController::listenServiceEvent(const std::string& service, PushListener listener) {
+    return socket_->listenServiceEvent(service,
+                                       [listener = std::move(listener)](GameSocket& client, const Json& record) {
+                                           if (listener) listener(client, record);
+                                       });
 }
 
-void SocketController::stopListenServiceEvent(const std::string& name, const Callback& listener) {
-    socket_->stopListenServiceEvent(name, listener);
+void SocketController::stopListenServiceEvent(const std::string& service, const Callback& listener) {
+    socket_->stopListenServiceEvent(service, listener);
 }
 
 // --- spinner -------------------------------------------------------------------------------------
@@ -411,18 +438,15 @@ void SocketController::endStep() {
     if (App* current = currentApp()) current->hideLoading();
 }
 
-std::uint64_t SocketController::raise() {
-    App* current = currentApp();
-    if (!current) return 0;
-    current->showLoading();
-    const std::uint64_t token = ++nextToken_;
-    raised_.insert(token);
-    return token;
-}
-
-void SocketController::lower(std::uint64_t token) {
-    if (token == 0 || raised_.erase(token) == 0) return;
-    if (App* current = currentApp()) current->hideLoading();
+SocketController::Reply SocketController::forget(std::uint64_t id) {
+    const auto found = pending_.find(id);
+    if (found == pending_.end()) return {};
+    Pending pending = std::move(found->second);
+    pending_.erase(found);
+    if (pending.raised) {
+        if (App* current = currentApp()) current->hideLoading();
+    }
+    return std::move(pending.callback);
 }
 
 void SocketController::release() {
@@ -431,7 +455,8 @@ void SocketController::release() {
     alive_.reset();
     ++attempt_;
     endStep();
-    for (std::uint64_t token : std::set<std::uint64_t>(raised_)) lower(token);
+    // Their callbacks are dropped unheard: the session is going away.
+    while (!pending_.empty()) forget(pending_.begin()->first);
     held_.clear();
     if (socket_) {
         stopListening(*socket_);

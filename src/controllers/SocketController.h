@@ -3,13 +3,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <tuple>
-#include <utility>
 
 #include "lib/Controller.h"
+#include "lib/Session.h"
 #include "lib/Singleton.h"
 #include "net/GameSocket.h"
 
@@ -18,8 +17,9 @@ namespace qz {
 // The session with one game server: the signed ticket request on its HTTP port, the protocol
 // connection, the game login, the role's re-entry after a reconnection, and the one road every
 // request takes (spinner, reply-code message, "Global", the caller's callback). It logs in again by
-// itself when the connection closes, unless the account logged in elsewhere.
-class SocketController : public Controller, public Singleton<SocketController> {
+// itself when the connection closes, unless the account logged in elsewhere. Screens and models
+// reach it as the application's Session.
+class SocketController : public Controller, public Singleton<SocketController>, public Session {
     QZ_CLASS(SocketController, Controller)
 
     static constexpr const char* kUserLogin = "user_login";
@@ -30,10 +30,6 @@ class SocketController : public Controller, public Singleton<SocketController> {
     static constexpr const char* kNetAlertRetry = "无法连接登录服务器!\n请检查网络设置,点击确定后重试.";
 
     enum class State { Created, Ticket, Connecting, LoggingIn, Refused, ReEntering, InGame, Ended };
-
-    // The callback of a request: the error value (false, or the reply's `message` code) and the
-    // reply record.
-    using Reply = std::function<void(const Json& error, const Json& reply)>;
 
     // What the session reaches in the parts built above it; an empty hook is logged and skipped.
     struct Hooks {
@@ -55,33 +51,22 @@ class SocketController : public Controller, public Singleton<SocketController> {
     // neither logging in nor in the game (a failed or refused attempt), it takes the new server's
     // options, so choosing another server after a failure reaches that server.
     static SocketController& init(const Json& options);
-    // Mirrors the session on the application object and fills the hooks that reach it.
+    // Mirrors the session on the application object, where screens and models reach it.
     static void onInstanceChanged(SocketController* instance);
 
     explicit SocketController(const Json& options);
     ~SocketController() override;
 
-    bool isConnected() const { return socket_ && socket_->isConnected(); }
+    bool isConnected() const override { return socket_ && socket_->isConnected(); }
+    bool isLoggedIn() const override { return state_ == State::InGame; }
     void login();
 
-    // The request road. `no_loading` in `args` keeps the spinner out of it and never goes out.
-    void send(const std::string& service, const Json& args, Reply callback = {});
-    // The same, with values handed to the callback ahead of the error value and the reply.
-    template <class F, class... Extra>
-    requires(sizeof...(Extra) > 0) void send(const std::string& service, const Json& args, F callback, Extra... extra) {
-        send(service, args,
-             Reply([callback = std::move(callback), extras = std::make_tuple(std::move(extra)...)](
-                       const Json& error, const Json& reply) mutable {
-                 std::apply([&](auto&... values) { callback(values..., error, reply); }, extras);
-             }));
-    }
-    void sendOrign(const Json& array);
-
-    Callback listenServiceEvent(const std::string& name, GameSocket::ReplyCallback listener);
-    void stopListenServiceEvent(const std::string& name, const Callback& listener = nullptr);
+    void sendOrign(const Json& array) override;
+    Callback listenServiceEvent(const std::string& service, PushListener listener) override;
+    void stopListenServiceEvent(const std::string& service, const Callback& listener = nullptr) override;
 
     // Gives up the requests that raised the spinner, releases the protocol client, ends listening.
-    void release();
+    void release() override;
 
     // --- state, for the screens and tests --------------------------------------------------------
     int login_count() const { return login_count_; }
@@ -95,12 +80,21 @@ class SocketController : public Controller, public Singleton<SocketController> {
     static std::string makeToken(const std::string& uid, const std::string& partner, const std::string& time,
                                  const std::string& serverKey, const std::string& privateKey);
 
+protected:
+    // Without a TCP client the request is dropped and a login starts; otherwise it is held until
+    // the login is done, or handed to the protocol client.
+    void request(const std::string& service, const Json& args, Reply callback) override;
+
 private:
+    // A request sent and not answered yet, held or handed to the protocol client.
+    struct Pending {
+        Reply callback;
+        bool raised = false;  // holds one share of the spinner
+    };
     struct Held {
         std::string service;
         Json args;
-        GameSocket::ReplyCallback done;
-        std::uint64_t token = 0;
+        std::uint64_t id = 0;
     };
 
     void retarget(const Json& options);
@@ -116,14 +110,18 @@ private:
     void showAlert();
     void showMessage(const Json& code);
     void becomeReady();
-    void onReply(std::uint64_t token, const Reply& callback, const Json& reply);
+    void handOver(const std::string& service, const Json& args, std::uint64_t id);
+    void onReply(std::uint64_t id, const Json& reply);
+    // Every request not answered yet fails to its caller with `refusal`; none of them goes out.
+    void failPending(const Json& refusal);
     static void rememberServer(const std::string& serverKey);
 
     // The spinner of a login step: raised once while a step is under way.
     void beginStep();
     void endStep();
-    std::uint64_t raise();
-    void lower(std::uint64_t token);
+    // Forgets a pending request, giving back its share of the spinner; its callback, if it is
+    // still there, is handed back.
+    Reply forget(std::uint64_t id);
 
     std::unique_ptr<GameSocket> socket_;
     int login_count_ = 0;
@@ -133,8 +131,8 @@ private:
     std::string sessionid_;
     bool stepShown_ = false;
     std::uint64_t attempt_ = 0;  // a reply of an earlier attempt or connection is ignored
-    std::uint64_t nextToken_ = 0;
-    std::set<std::uint64_t> raised_;
+    std::uint64_t nextId_ = 0;
+    std::map<std::uint64_t, Pending> pending_;  // by id, so in the order they were sent
     std::deque<Held> held_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -8,6 +8,7 @@
 #include "lib/Display.h"
 #include "lib/Events.h"
 #include "lib/Record.h"
+#include "lib/Session.h"
 #include "platform/scene/Node.h"
 #include "platform/scene/Scene.h"
 #include "platform/touch/EventListenerCustom.h"
@@ -68,7 +69,7 @@ class App : public BaseClass, public Events, public std::enable_shared_from_this
 
     // --- session-wide fields ---------------------------------------------------------------------
     int loading_count = 0;
-    Controller* socket = nullptr;  // the session controller, owned by its singleton
+    Session* socket = nullptr;  // the session controller, owned by its singleton
     Json system_config;
     Json points_config;
     bool is_auto = false;

@@ -12,8 +12,10 @@ class Controller : public Module, public Events {
     explicit Controller(const Json& options = Json::object());
 
     // Drops every listener it has and everything it listens to, then its own fields; the object is
-    // not used again afterwards.
-    void release();
+    // not used again afterwards. Virtual: a scene releases its controller through this base, and a
+    // subclass with more to end (sockets, timers, shares of the spinner) ends it there, calling
+    // this one last.
+    virtual void release();
     bool released() const { return released_; }
 
     virtual void onEnter() {}

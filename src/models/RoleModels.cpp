@@ -8,6 +8,7 @@
 #include "lib/AppHooks.h"
 #include "lib/IdKey.h"
 #include "lib/Log.h"
+#include "lib/Session.h"
 #include "lib/StoreRegistry.h"
 #include "lib/Timer.h"
 #include "models/GameConfig.h"
@@ -54,13 +55,13 @@ std::string textOf(const Json& value) {
     return value.dump();
 }
 
-void send(const std::string& service, const Json& args, RoleModels::Reply reply) {
-    const auto& hook = RoleModels::hooks().send;
-    if (!hook) {
-        printLog("ROLE", "the session is not available: %s is not sent", service);
+void send(const std::string& service, const Json& args, Session::Reply reply) {
+    Session* session = Session::current();
+    if (!session) {
+        printLog("ROLE", "no session: %s is not sent", service);
         return;
     }
-    hook(service, args, std::move(reply));
+    session->send(service, args, std::move(reply));
 }
 
 bool failed(const Json& error) {

@@ -53,15 +53,10 @@ public:
     static constexpr const char* kEnergyRecover = "SYS_ROLE_ENERGY_RECOVER";
     static constexpr const char* kPhysicalRecover = "SYS_ROLE_PHISICAL_RECOVER";
 
-    // A reply as the session's request road hands it over: the error value (false on success,
-    // else the reply's `message` code) and the reply record.
-    using Reply = std::function<void(const Json& error, const Json& reply)>;
-    // What the role record reaches in the parts built beside and above it. The session fills
-    // `send` when it starts; the guard cards fill `leaderDestinyLv`. An empty hook is logged and
+    // What the role record reaches in the parts built above it (its requests go through the
+    // application's session): the guard cards fill `leaderDestinyLv`. An empty hook is logged and
     // skipped.
     struct Hooks {
-        // `send` of the session: service name, argument record (`no_loading` honoured), reply.
-        std::function<void(const std::string& service, const Json& args, Reply reply)> send;
         // The leader guard card takes the destiny level and recalculates its stats.
         std::function<void(const Json& destinyLv)> leaderDestinyLv;
     };

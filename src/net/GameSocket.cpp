@@ -210,6 +210,11 @@ void GameSocket::sendNext() {
     startSendTimer();
 }
 
+void GameSocket::clearQueue() {
+    send_queue_.clear();
+    sending_ = false;
+}
+
 Json GameSocket::decode(std::span<const std::uint8_t> body) const {
     std::vector<std::uint8_t> inflated;
     try {

@@ -66,6 +66,10 @@ class GameSocket : public Module, public Events {
     // Starts the head request unless one is in flight; with the queue empty raises "IDLE". The
     // session resumes the queue with it once the role has re-entered after a reconnection.
     void sendNext();
+    // Forgets every queued request, the one in flight included: none of them goes out again, and
+    // a reply that still comes for one counts as a push. The session gives them up this way when
+    // it cannot log in again.
+    void clearQueue();
 
     // Bytes received from the server: the frame loop. Public so that it can be driven without a
     // socket.

@@ -12,6 +12,7 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Model.h"
+#include "lib/Session.h"
 #include "platform/Md5.h"
 #include "platform/NativeAlert.h"
 #include "platform/SilentAudioEngine.h"
@@ -32,6 +33,7 @@ using qz::App;
 using qz::Json;
 using qz::SocketController;
 using testsupport::GameServerServlets;
+using Exchange = testsupport::TestGameServer::Exchange;
 using State = SocketController::State;
 using Strings = std::vector<std::string>;
 
@@ -112,7 +114,8 @@ struct SessionTest : testsupport::GameServerTest {
 TEST(Md5Test, HexDigestsOfKnownTexts) {
     EXPECT_EQ(platform::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(platform::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(platform::md5Hex(std::string("a\0b", 3)), platform::md5Hex(std::string("a\0b", 3)));
+    // printf 'a\0b' | md5sum: the bytes after a NUL count.
+    EXPECT_EQ(platform::md5Hex(std::string("a\0b", 3)), "70350f6027bce3713f6b76473084309b");
     EXPECT_NE(platform::md5Hex(std::string("a\0b", 3)), platform::md5Hex("a"));
 }
 
@@ -418,6 +421,126 @@ TEST_F(SessionTest, DestroyGivesUpTheRaisedCountAndClearsTheApp) {
     EXPECT_EQ(app().loading_count, 0);
     EXPECT_EQ(app().socket, nullptr);
     EXPECT_EQ(SocketController::getInstance(), nullptr);
+}
+
+// Screens and models see the session only as the application's Session.
+TEST_F(SessionTest, TheApplicationsSessionSendsWithExtrasAndHearsPushes) {
+    // The push goes out in one write with the reply, ahead of it.
+    game.on("BAG.openBag", [](Exchange& ex) {
+        auto bytes = ex.frame("ROLE.callFromServer101", {{"userMoney", ex.request.record["bagType"]}});
+        const auto reply = ex.frame("BAG.openBag", {{"message", 1}});
+        bytes.insert(bytes.end(), reply.begin(), reply.end());
+        ex.send(bytes);
+    });
+    SocketController::init(options());
+    qz::Session& road = *app().socket;
+    EXPECT_FALSE(road.isConnected());
+    EXPECT_FALSE(road.isLoggedIn());
+    loginFully();
+    EXPECT_TRUE(road.isConnected());
+    EXPECT_TRUE(road.isLoggedIn());
+
+    Strings heard;
+    const qz::Callback handle =
+        road.listenServiceEvent("ROLE.callFromServer101", [&](qz::BaseClass& client, const Json& record) {
+            EXPECT_EQ(&client, &session().socket());
+            heard.push_back("push " + record["userMoney"].dump());
+        });
+    const auto note = [&](const std::string& who, const Json& error, const Json&) {
+        heard.push_back(who + " " + error.dump());
+    };
+    road.send("BAG.openBag", {{"bagType", 20}}, note, std::string("me"));
+    ASSERT_TRUE(pumpUntil([&] { return heard.size() == 2; }));
+    road.stopListenServiceEvent("ROLE.callFromServer101", handle);
+    road.send("BAG.openBag", {{"bagType", 21}}, note, std::string("again"));
+    ASSERT_TRUE(pumpUntil([&] { return heard.size() == 3; }));
+    EXPECT_EQ(heard, (Strings{"push 20", "me false", "again false"}));
+    EXPECT_EQ(app().loading_count, 0);
+}
+
+// A scene holds its controller by the base class: releasing it there ends the whole session.
+TEST_F(SessionTest, ReleaseThroughTheControllerBaseEndsTheSession) {
+    loginFully();
+    const int base = app().loading_count;
+    int called = 0;
+    const auto note = [&](const Json&, const Json&) { ++called; };
+    game.on("BAG.openBag", [](Exchange&) {});  // never answered
+    session().send("BAG.openBag", {{"bagType", 1}}, note);
+    ASSERT_TRUE(pumpUntil([&] { return count("BAG.openBag") == 1; }));
+    // The next login gets no answer, so the session stays logging in on an open connection.
+    game.on("LOGIN.userLoginFromGameClient", [](Exchange&) {});
+    game.closeClient();
+    ASSERT_TRUE(pumpUntil([&] { return count("LOGIN.userLoginFromGameClient") == 2; }));
+    session().send("ROLE.getUserRole", Json::object(), note);
+    ASSERT_EQ(session().held(), 1u);
+    ASSERT_EQ(app().loading_count, base + 3);  // in flight, held, the login step
+    ASSERT_TRUE(session().socket().heartbeatRunning());
+    ASSERT_TRUE(game.clientOpen());
+
+    qz::Controller& controller = session();
+    controller.release();
+
+    EXPECT_TRUE(controller.released());
+    EXPECT_EQ(app().loading_count, base);
+    EXPECT_EQ(session().held(), 0u);
+    EXPECT_FALSE(session().isConnected());
+    EXPECT_FALSE(session().socket().heartbeatRunning());
+    EXPECT_FALSE(session().socket().replyTimeoutPending());
+    EXPECT_TRUE(session().socket().sendQueue().empty());
+    EXPECT_TRUE(pumpUntil([&] { return !game.clientOpen(); }));
+    clock.advance(30);  // past every time-out: nothing of the session wakes up
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(servlets.tickets().size(), 2u);
+    EXPECT_TRUE(netAlerts.empty());
+    EXPECT_EQ(app().loading_count, base);
+}
+
+// A refused re-entry ends the attempt: what waited for it fails to its caller with the refusal,
+// nothing of it goes out later, the spinner comes back to where it stood, and the alert offers to
+// log in again.
+TEST_F(SessionTest, RefusedReentryFailsWhatWaitedAndOffersARetry) {
+    loginFully();
+    enterRole();
+    const int base = app().loading_count;
+    int globals = 0;
+    session().bind(SocketController::kGlobal, [&] { ++globals; });
+    Strings failed;
+    const auto note = [&](const std::string& what, const Json& error, const Json&) {
+        failed.push_back(what + " " + error.dump() + " at " + std::to_string(app().loading_count));
+    };
+    servlets.refuseReentries(1);
+    servlets.dropNext("ROLE.openRoleUI");
+    session().send("ROLE.openRoleUI", Json::object(), note, std::string("in flight"));
+    ASSERT_TRUE(
+        pumpUntil([&] { return session().state() == State::Ticket || session().state() == State::Connecting; }));
+    session().send("ROLE.getUserRole", Json::object(), note, std::string("held"));
+    session().send("ROLE.getUserRole", {{"no_loading", true}}, note, std::string("held quietly"));
+    ASSERT_TRUE(pumpUntil([&] { return !netAlerts.empty(); }));
+
+    const std::string refused = std::to_string(GameServerServlets::kRefused);
+    EXPECT_EQ(failed, (Strings{"in flight " + refused + " at " + std::to_string(base),
+                               "held " + refused + " at " + std::to_string(base),
+                               "held quietly " + refused + " at " + std::to_string(base)}));
+    EXPECT_EQ(app().loading_count, base);
+    EXPECT_EQ(codes, std::vector<Json>{GameServerServlets::kRefused});  // shown once, for the re-entry
+    EXPECT_EQ(globals, 0);                                              // no reply came for them
+    EXPECT_EQ(session().state(), State::Refused);
+    EXPECT_FALSE(session().logining());
+    EXPECT_EQ(session().held(), 0u);
+    EXPECT_TRUE(session().socket().sendQueue().empty());
+    ASSERT_EQ(netAlerts.size(), 1u);
+    EXPECT_EQ(netAlerts[0].text, SocketController::kNetAlertRetry);
+    ASSERT_TRUE(netAlerts[0].retry);
+
+    netAlerts[0].retry();
+    ASSERT_TRUE(pumpUntil([&] { return session().state() == State::InGame; }));
+    clock.advance(0.5);
+    EXPECT_EQ(failed.size(), 3u);
+    EXPECT_EQ(app().loading_count, base);
+    EXPECT_EQ(servlets.services(),
+              (Strings{"LOGIN.userLoginFromGameClient", "ROLE.openRoleUI", "LOGIN.userLoginFromGameClient",
+                       "ROLE.roleEnterGame", "LOGIN.userLoginFromGameClient", "ROLE.roleEnterGame"}));
+    EXPECT_EQ(servlets.tickets().size(), 3u);
 }
 
 }  // namespace

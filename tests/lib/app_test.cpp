@@ -27,6 +27,7 @@
 #include "platform/touch/EventDispatcher.h"
 #include "sdk/Utils.h"
 #include "support/ClientTest.h"
+#include "support/RecordingSession.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ TEST_F(AppTest, ResetFromARunningStateComesBackAsANewApp) {
     ASSERT_NE(old, nullptr);
     int oldHeard = 0;
     old->bind(App::kEnterBackgroundEvent, [&] { ++oldHeard; });
-    qz::Controller session;
+    testsupport::RecordingSession session;
     old->socket = &session;
     old->showLoading();
     old->showLoading();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +24,7 @@
 #include "platform/scene/Director.h"
 #include "sdk/Utils.h"
 #include "support/ClientTest.h"
+#include "support/RecordingSession.h"
 
 namespace {
 
@@ -81,16 +81,9 @@ struct Tables : ::testing::Environment {
 };
 const auto* const tables = ::testing::AddGlobalTestEnvironment(new Tables);
 
-// One request the role record handed to the session, waiting for its reply.
-struct Sent {
-    std::string service;
-    Json args;
-    RoleModels::Reply reply;
-};
-
 // The application object on the virtual clock (for the app bus and the account), the role store
-// set up, the session's road replaced by a list of requests the test answers, and the Android SDK
-// bridge recording what the role reports.
+// set up, a session on the application object that keeps the requests for the test to answer, and
+// the Android SDK bridge recording what the role reports.
 struct RoleTest : testsupport::ClientTest {
     RoleTest() {
         folder = fs::temp_directory_path() / ("qz_role_" + std::to_string(::getpid()) + "_" +
@@ -114,15 +107,14 @@ struct RoleTest : testsupport::ClientTest {
 
         qz::GameConfig::shared().load();
         RoleModels::setup();
-        RoleModels::hooks().send = [this](const std::string& service, const Json& args, RoleModels::Reply reply) {
-            sent.push_back({service, args, std::move(reply)});
-        };
+        app().socket = &session;
         app().bind("shop_attention", [this] { ++shopAttention; });
         app().bind("onShopTimeChange", [this] { ++shopTimeChange; });
     }
     ~RoleTest() override {
         RoleModels::destroyAll();
         RoleModels::hooks() = {};
+        if (const auto current = App::current()) current->socket = nullptr;
         App::unload();
         qz::AppHooks::clear();
         qz::StoreRegistry::clear();
@@ -142,12 +134,8 @@ struct RoleTest : testsupport::ClientTest {
     static App& app() { return qz::app(); }
 
     // Answers the oldest request: with the reply record, or with an error code.
-    Sent answer(const Json& reply, const Json& error = false) {
-        EXPECT_FALSE(sent.empty());
-        Sent head = std::move(sent.front());
-        sent.pop_front();
-        head.reply(error, reply);
-        return head;
+    testsupport::RecordingSession::Sent answer(const Json& reply, const Json& error = false) {
+        return session.answer(reply, error);
     }
 
     static Json roleData(Json fields = Json::object()) {
@@ -186,7 +174,7 @@ struct RoleTest : testsupport::ClientTest {
     platform::NativeAlert alert;
     platform::RecordingNativeBridge bridge;
     std::shared_ptr<Account> account;
-    std::deque<Sent> sent;
+    testsupport::RecordingSession session;
     int shopAttention = 0;
     int shopTimeChange = 0;
 };
@@ -249,9 +237,9 @@ TEST_F(RoleTest, LoadRefillsTheStoreFromTheRoleList) {
     RoleModels::store()->bind("refresh", [&] { ++refreshes; });
 
     RoleModels::load();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front().service, "ROLE.getUserRole");
-    EXPECT_EQ(sent.front().args, Json::object());
+    ASSERT_EQ(session.sent.size(), 1u);
+    EXPECT_EQ(session.sent.front().service, "ROLE.getUserRole");
+    EXPECT_EQ(session.sent.front().args, Json::object());
     answer({{"message", 1}, {"roleList", Json::array({roleData({{"id", 1}}), roleData({{"id", 2}})})}});
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(RoleModels::count(), 2u);
@@ -275,9 +263,9 @@ TEST_F(RoleTest, CreateRoleStoresTheNewRoleAndRaisesCreateRole) {
     });
 
     RoleModels::createRole("如烟", 1);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front().service, "ROLE.createUserRole");
-    EXPECT_EQ(sent.front().args, Json({{"name", "如烟"}, {"avatar", 1}}));
+    ASSERT_EQ(session.sent.size(), 1u);
+    EXPECT_EQ(session.sent.front().service, "ROLE.createUserRole");
+    EXPECT_EQ(session.sent.front().args, Json({{"name", "如烟"}, {"avatar", 1}}));
     answer({{"message", 1}, {"role", Json::array({{{"id", 77}, {"name", "如烟"}, {"avatar", 1}}})}});
 
     ASSERT_EQ(created.size(), 1u);
@@ -303,9 +291,9 @@ TEST_F(RoleTest, EnterGameMakesTheCurrentRoleAndReportsItToTheChannel) {
     role->bind("roleEnterGame", [&] { ++entered; });
 
     role->enterGame();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front().service, "ROLE.roleEnterGame");
-    EXPECT_EQ(sent.front().args, Json({{"roleId", 1001}, {"no_loading", true}}));
+    ASSERT_EQ(session.sent.size(), 1u);
+    EXPECT_EQ(session.sent.front().service, "ROLE.roleEnterGame");
+    EXPECT_EQ(session.sent.front().args, Json({{"roleId", 1001}, {"no_loading", true}}));
     answer(Json::object(), 3);  // refused: nothing happens
     EXPECT_FALSE(RoleModels::hasLoginedRole());
     EXPECT_FALSE(RoleModels::timersRunning());
@@ -337,8 +325,8 @@ TEST_F(RoleTest, OpenRoleUITakesTheReply) {
     int opened = 0;
     role->bind("open_roleui", [&] { ++opened; });
     role->openRoleUI();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent.front().service, "ROLE.openRoleUI");
+    ASSERT_EQ(session.sent.size(), 1u);
+    EXPECT_EQ(session.sent.front().service, "ROLE.openRoleUI");
     answer(Json::object(), 9);
     EXPECT_EQ(opened, 0);
     role->openRoleUI();

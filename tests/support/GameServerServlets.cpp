@@ -114,6 +114,10 @@ void GameServerServlets::refuseLogins(int count, bool withoutMessage) {
     withoutMessage_ = withoutMessage;
 }
 
+void GameServerServlets::refuseReentries(int count) {
+    refuseReentries_ = count;
+}
+
 void GameServerServlets::dropNext(const std::string& service) {
     drops_.insert(service);
 }
@@ -197,7 +201,12 @@ void GameServerServlets::install() {
             if (role["id"] == id) return &role;
         return nullptr;
     };
-    scripted("ROLE.roleEnterGame", [findRole](Exchange& ex) {
+    scripted("ROLE.roleEnterGame", [this, findRole](Exchange& ex) {
+        if (refuseReentries_ > 0) {
+            --refuseReentries_;
+            ex.reply({{"message", kRefused}});
+            return;
+        }
         const Json* role = findRole(ex.request.record["roleId"]);
         if (!role) {
             ex.reply({{"message", 2}});

@@ -20,7 +20,7 @@ public:
     static constexpr const char* kPrivateKey = "0a1b2c3d4e5f60718";
     static constexpr const char* kPartner = "desktop";
     static constexpr const char* kServerKey = "7";
-    static constexpr int kRefused = 13;  // the code of a refused game login
+    static constexpr int kRefused = 13;  // the code of a refused game login or re-entry
 
     GameServerServlets(LoopbackHttpServer& http, TestGameServer& game);
 
@@ -41,6 +41,8 @@ public:
     void ticketBody(const std::string& body);
     // The next `count` game logins are refused with kRefused (or answered without `message`).
     void refuseLogins(int count, bool withoutMessage = false);
+    // The next `count` ROLE.roleEnterGame requests are refused with kRefused.
+    void refuseReentries(int count);
     // The next request of `service` closes the connection instead of being answered.
     void dropNext(const std::string& service);
 
@@ -67,6 +69,7 @@ private:
     std::string rawTicket_;
     int refuseLogins_ = 0;
     bool withoutMessage_ = false;
+    int refuseReentries_ = 0;
     std::set<std::string> drops_;
     int nextRoleId_ = 2001;
 };
