@@ -44,18 +44,23 @@ TEST_F(HttpTest, GetJsonSuccessAndFailures) {
     server.reply("/empty", 200, "");
     server.reply("/missing", 404, R"({"message":0})");
     server.reply("/broken", 500, "oops", "text/plain");
+    // A server list nested 200,000 deep: copying it once overflowed the stack.
+    server.reply("/deep", 200, "{\"servers\":" + std::string(200000, '[') + std::string(200000, ']') + "}");
 
     const auto ok = getJson("/ok?uid=1");
     ASSERT_TRUE(ok);
     EXPECT_FALSE(ok->error);
     EXPECT_EQ(ok->document, (Json{{"sessionid", "s1"}, {"list", {1, 2}}}));
 
-    for (const char* path : {"/text", "/empty", "/missing", "/broken", "/unknown"}) {
+    for (const char* path : {"/text", "/empty", "/missing", "/broken", "/unknown", "/deep"}) {
         const auto failed = getJson(path);
         ASSERT_TRUE(failed) << path;
         EXPECT_TRUE(failed->error) << path;
         EXPECT_TRUE(failed->document.is_null()) << path;
     }
+    EXPECT_TRUE(
+        console.contains("/deep: the reply is refused: " + server.url("/deep") + " nests deeper than 128 levels"))
+        << console.text();
     EXPECT_EQ(server.requests().at(0).query, "uid=1");
     EXPECT_EQ(platform::HttpClient::shared().pending(), 0u);
     EXPECT_EQ(platform::Scheduler::shared().size(), 0u);  // no update left once nothing is pending

@@ -447,6 +447,7 @@ TEST_F(HotUpdateTest, FailedServerListAsksAgain) {
         auto dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->text(), c.text);
+        EXPECT_FALSE(console.contains(std::string(1000, '[')));  // the reply is logged as a bounded prefix
         serverList(reply({}, {}));
         tap(dialog->okButton());
         ASSERT_TRUE(pumpUntil([&] { return appRuns == 1; }));
