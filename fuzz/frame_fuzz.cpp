@@ -11,6 +11,7 @@
 #include "net/ServiceMeta.h"
 #include "platform/Console.h"
 #include "platform/ErrorGuard.h"
+#include "platform/Scheduler.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* root = std::getenv("QZ_ROOT");
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         game.onData(rest.first(n));
         rest = rest.subspan(n);
     }
+    // Frames beyond one frame's share are handled in the frames that follow.
+    while (game.framesLeftOver()) platform::Scheduler::shared().update(1.0 / 60);
     game.release();
     return 0;
 }

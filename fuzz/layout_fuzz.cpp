@@ -1,11 +1,14 @@
 // Reads arbitrary bytes as a layout document, once strictly and once collecting its faults: either
 // way a bad document is a LayoutError, never a crash. Embedded documents resolve against the
 // committed layouts (run from the repository root).
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/FileUtils.h"
@@ -14,11 +17,20 @@
 
 namespace {
 
+// Made before main, so it outlives the exit handler that removes the folder.
+std::filesystem::path madeFolder;
+
 const std::filesystem::path& folder() {
     static const std::filesystem::path dir = [] {
-        // One fixed folder: the fuzzer may end without running exit handlers, so nothing piles up.
-        auto made = std::filesystem::temp_directory_path() / "qz_layout_fuzz";
+        // One folder per process, so parallel workers (-jobs, -fork) do not overwrite each other's
+        // input; removed at a normal exit (a crashed run leaves its input behind, which helps).
+        auto made = std::filesystem::temp_directory_path() / ("qz_layout_fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(made / "ccb");
+        madeFolder = made;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(madeFolder, ignored);
+        });
         const char* root = std::getenv("QZ_ROOT");
         platform::FileUtils::shared().setSearchPaths({made.string() + "/", root ? std::string(root) + "/" : "./"});
         return made;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the fuzzers' seed corpora: a handful of tiny valid AMF3 values and zlib streams.
+"""Writes the fuzzers' seed corpora: a handful of tiny valid AMF3 values and zlib streams, and the
+hostile inputs that once hurt the client (kept as regression seeds).
 
 Run from anywhere: python3 fuzz/make_corpus.py
 """
@@ -46,6 +47,53 @@ def main():
     }
     for name, data in zlib_seeds.items():
         (zlib_dir / name).write_bytes(data)
+
+    hostile_seeds()
+
+
+def u29(value):
+    if value < 0x80:
+        return bytes([value])
+    if value < 0x4000:
+        return bytes([0x80 | (value >> 7), value & 0x7F])
+    if value < 0x200000:
+        return bytes([0x80 | (value >> 14), 0x80 | ((value >> 7) & 0x7F), value & 0x7F])
+    return bytes([0x80 | (value >> 22), 0x80 | ((value >> 15) & 0x7F), 0x80 | ((value >> 8) & 0x7F), value & 0xFF])
+
+
+def amf3_string(text):
+    return b"\x06" + u29((len(text) << 1) | 1) + text
+
+
+def frame(amf3):
+    body = zlib.compress(amf3, 9)
+    return len(body).to_bytes(4, "big") + body
+
+
+def hostile_seeds():
+    frame_dir = HERE / "corpus" / "frame_fuzz"
+    json_dir = HERE / "corpus" / "json_fuzz"
+    frame_dir.mkdir(parents=True, exist_ok=True)
+    json_dir.mkdir(parents=True, exist_ok=True)
+    # The frame fuzzer's first byte picks the chunk size: 63 gives the largest chunks.
+    chunk = b"\x3f"
+    # About 57 KB of frame: a reply whose data holds 56 MiB of padding text, one array of a 67 KB
+    # text and 48,000 references to that array (3.2 GB once every reference is copied).
+    references = 48000
+    data = (b"\x09" + u29(((2 + references) << 1) | 1) + b"\x01" + amf3_string(b"p" * (56 << 20)) +
+            b"\x09\x03\x01" + amf3_string(b"x" * 67000) + b"\x09\x04" * references)  # object 2: [text]
+    reply = b"\x09\x07\x01\x04\x03\x04\x01" + data
+    (frame_dir / "amplifier").write_bytes(chunk + frame(reply))
+    # A frame header and a few bytes of its body, then nothing: the reply never completes.
+    (frame_dir / "stalled").write_bytes(chunk + (1000).to_bytes(4, "big") + b"\x78\x9c\x03\x00")
+    # 200 frames that cannot be inflated: more than one frame's share of the loop.
+    (frame_dir / "flood").write_bytes(chunk + ((4).to_bytes(4, "big") + b"\x01\x02\x03\x04") * 200)
+    # The server-list reply nested 200,000 deep.
+    depth = 200000
+    (json_dir / "deep_server_list").write_bytes(b'{"servers":' + b"[" * depth + b"]" * depth + b"}")
+    (json_dir / "server_list").write_bytes(
+        b'{"version":"0.1.10","servers":[{"key":"s1","name":"\xe4\xb8\x80\xe5\x8c\xba","host":"127.0.0.1",'
+        b'"port":8000,"status":1}],"versions":[]}')
 
 
 if __name__ == "__main__":

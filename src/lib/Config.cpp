@@ -6,6 +6,7 @@
 
 #include "lib/Log.h"
 #include "platform/FileUtils.h"
+#include "platform/JsonReader.h"
 #include "platform/PlatformKind.h"
 
 namespace qz {
@@ -69,9 +70,11 @@ void Config::load() {
     auto& files = platform::FileUtils::shared();
     if (files.isFileExist(kFile)) {
         try {
-            const Json record = Json::parse(files.getStringFromFile(kFile), nullptr, false);
+            std::string why;
+            const Json record = platform::JsonReader::parse(files.getStringFromFile(kFile), kFile, &why);
             if (!record.is_object()) {
-                printLog("ERR", "%s is not a JSON object; the built-in settings stay", kFile);
+                printLog("ERR", "%s is not a JSON object%s; the built-in settings stay", kFile,
+                         why.empty() ? std::string() : " (" + why + ")");
             } else {
                 apply(fresh, record);
             }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/JsonReader.h"
 #include "platform/NativeAlert.h"
 #include "platform/NativeBridge.h"
 #include "platform/PlatformKind.h"
@@ -72,10 +73,10 @@ Json androidAnswer(const std::vector<Json>& values) {
     if (values.empty()) return nullptr;
     const Json& first = values.front();
     if (!first.is_string()) return first;
-    Json record = Json::parse(first.get<std::string>(), nullptr, false);
+    Json record = platform::JsonReader::parse(first.get<std::string>(), "the alert's answer");
     if (record.is_discarded()) return first;
     if (record.is_object() && record.contains("buttonIndex") && record["buttonIndex"].is_string()) {
-        Json number = Json::parse(record["buttonIndex"].get<std::string>(), nullptr, false);
+        Json number = platform::JsonReader::parse(record["buttonIndex"].get<std::string>(), "buttonIndex");
         if (number.is_number()) record["buttonIndex"] = number;
     }
     return record;

@@ -5,6 +5,7 @@
 
 #include "lib/IdKey.h"
 #include "lib/StoreOptions.h"
+#include "platform/JsonReader.h"
 
 namespace qz {
 
@@ -15,10 +16,6 @@ using storeopt::optionsOf;
 using storeopt::truthy;
 
 const char* const kNotFound = "model could not find a record for the ID";
-
-// Deeper texts than this are refused: nothing the server sends nests so far, and the values are
-// copied and freed recursively later on.
-constexpr int kMaxDepth = 256;
 
 // Only `sort` = false skips the re-sort.
 bool sortWanted(const Json& options) {
@@ -216,15 +213,9 @@ std::string Store::uid(const std::string& prefix) {
 
 Store::List Store::fromJSON(const Json& value) {
     if (value.is_string()) {
-        Json decoded;
-        try {
-            decoded = Json::parse(value.get_ref<const std::string&>(), [](int depth, Json::parse_event_t, Json&) {
-                if (depth > kMaxDepth) throw Error("fromJSON: the text nests deeper than " + std::to_string(kMaxDepth));
-                return true;
-            });
-        } catch (const Json::exception& e) {
-            throw Error(std::string("fromJSON: not a JSON text: ") + e.what());
-        }
+        std::string why;
+        const Json decoded = platform::JsonReader::parse(value.get_ref<const std::string&>(), "fromJSON", &why);
+        if (decoded.is_discarded()) throw Error(why);
         if (decoded.is_string()) throw Error("fromJSON: expected a list or a record, got a text");
         return fromJSON(decoded);
     }

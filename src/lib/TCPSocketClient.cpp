@@ -100,9 +100,10 @@ void TCPSocketClient::flushUnsent() {
 void TCPSocketClient::receiveTick() {
     auto keep = shared_from_this();
     flushUnsent();
-    while (tickScheduler_ != 0 && tcp_) {
+    std::size_t taken = 0;
+    while (tickScheduler_ != 0 && tcp_ && !readPaused_ && taken < MAX_READ_PER_TICK) {
         TcpData record;
-        const auto status = tcp_->receive(record.data);
+        const auto status = tcp_->receive(record.data, MAX_READ_PER_TICK - taken);
         if (status != platform::TcpSocket::ReadStatus::Open && record.data.empty()) {
             close();
             if (isConnected_) {
@@ -115,6 +116,7 @@ void TCPSocketClient::receiveTick() {
             return;
         }
         if (record.data.empty()) return;
+        taken += record.data.size();
         record.partial = status == platform::TcpSocket::ReadStatus::Open;
         emit(EVENT_DATA, std::move(record));
     }
@@ -155,6 +157,7 @@ void TCPSocketClient::release() {
     tcp_.reset();
     isConnected_ = false;
     waitConnect_ = 0;
+    readPaused_ = false;
     unsent_.clear();
 }
 

@@ -31,6 +31,8 @@ class TCPSocketClient : public Module, public Events, public std::enable_shared_
     static constexpr const char* EVENT_SHUTDOWN = "SOCKET_TCP_SHUTDOWN";
     static constexpr const char* EVENT_CONNECTED = "SOCKET_TCP_CONNECTED";
     static constexpr const char* EVENT_CONNECT_ERROR = "SOCKET_TCP_CONNECT_ERROR";
+    // One poll reads at most this much: a server that sends without pause cannot hold the frame.
+    static constexpr std::size_t MAX_READ_PER_TICK = 4 * 1024 * 1024;
 
     // Options: host (""), port (8000), connect_timeout (3 s), tick_time (0.1 s).
     explicit TCPSocketClient(const Json& options = Json::object());
@@ -43,6 +45,10 @@ class TCPSocketClient : public Module, public Events, public std::enable_shared_
     void close();
     void disconnect();
     void release();
+    // While paused the poll reads nothing (the kernel holds the bytes, and the peer is slowed
+    // down): the owner has more than it can handle in one frame.
+    void setReadPaused(bool paused) { readPaused_ = paused; }
+    bool readPaused() const { return readPaused_; }
 
     bool isConnected() const { return isConnected_; }
     platform::TcpSocket* tcp() const { return tcp_.get(); }
@@ -65,6 +71,7 @@ private:
     platform::ScheduleId connectTimeTickScheduler_ = 0;
     platform::ScheduleId tickScheduler_ = 0;
     double waitConnect_ = 0;
+    bool readPaused_ = false;
     std::vector<std::uint8_t> unsent_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
+#include "platform/JsonReader.h"
 
 namespace qz {
 
@@ -201,20 +202,24 @@ std::string imgFullpath(const std::string& name) {
 
 void httpGetJson(const std::string& url, HttpJsonCallback callback) {
     // The query may carry a login token: only the address before it is logged.
-    printLog("HTTP", "GET %s", url.substr(0, url.find_first_of("?#")));
-    platform::HttpClient::shared().get(url, 10, [callback = std::move(callback)](const platform::HttpResponse& reply) {
-        if (!callback) return;
-        if (reply.status != 200) {
-            callback(true, Json());
-            return;
-        }
-        Json document = Json::parse(reply.body, nullptr, false);
-        if (document.is_discarded()) {
-            callback(true, Json());
-            return;
-        }
-        callback(false, document);
-    });
+    const std::string address = url.substr(0, url.find_first_of("?#"));
+    printLog("HTTP", "GET %s", address);
+    platform::HttpClient::shared().get(url, 10,
+                                       [address, callback = std::move(callback)](const platform::HttpResponse& reply) {
+                                           if (!callback) return;
+                                           if (reply.status != 200) {
+                                               callback(true, Json());
+                                               return;
+                                           }
+                                           std::string why;
+                                           Json document = platform::JsonReader::parse(reply.body, address, &why);
+                                           if (document.is_discarded()) {
+                                               printLog("HTTP", "GET %s: the reply is refused: %s", address, why);
+                                               callback(true, Json());
+                                               return;
+                                           }
+                                           callback(false, document);
+                                       });
 }
 
 }  // namespace qz

@@ -10,6 +10,7 @@
 
 #include "models/Common.h"
 #include "platform/FileUtils.h"
+#include "platform/JsonReader.h"
 
 namespace qz {
 
@@ -67,11 +68,9 @@ const Table& readTable(const std::string& name) {
         throw Error("table " + name + ": " + e.what());
     }
     Table table;
-    try {
-        table.doc = Json::parse(text);
-    } catch (const Json::exception& e) {
-        throw Error("table " + name + ": " + path + " is not JSON: " + e.what());
-    }
+    std::string why;
+    table.doc = platform::JsonReader::parse(text, path, &why);
+    if (table.doc.is_discarded()) throw Error("table " + name + ": " + why);
     table.order = rowOrder(name, path, table.doc);
     // Moving the decoded object keeps its nodes, so the row pointers stay valid.
     return cache().emplace(name, std::move(table)).first->second;

@@ -40,6 +40,7 @@ GameSocket::GameSocket(const Json& options, std::shared_ptr<const ServiceMeta> s
 GameSocket::~GameSocket() {
     stopTimer(heartbeatTickScheduler_);
     stopTimer(send_timeout_handler_);
+    stopTimer(readMoreScheduler_);
 }
 
 double GameSocket::number(const char* name) const {
@@ -70,6 +71,7 @@ void GameSocket::connect() {
     if (released_) throw Error("GameSocket: connect after release");
     ++generation_;
     buffer_.clear();
+    stopTimer(readMoreScheduler_);
     // A client that is still held (connecting or open) is put away without a word: its events
     // belong to the connection being replaced.
     if (socket_) {
@@ -232,10 +234,28 @@ Json GameSocket::decode(std::span<const std::uint8_t> body) const {
 }
 
 void GameSocket::onData(std::span<const std::uint8_t> bytes) {
-    stopTimer(send_timeout_handler_);  // any byte at all shows the connection alive
     buffer_.append(bytes);
+    // Frames left over from the last frame go first, on their own schedule.
+    if (readMoreScheduler_ == 0) readFrames();
+}
+
+void GameSocket::holdReading(bool held) {
+    if (socket_) socket_->setReadPaused(held);
+}
+
+void GameSocket::readFrames() {
     const std::uint64_t generation = generation_;
-    while (generation == generation_ && !released_) {
+    for (std::size_t handled = 0; generation == generation_ && !released_; ++handled) {
+        if (handled == MAX_FRAMES_PER_TICK) {
+            holdReading(true);
+            readMoreScheduler_ = platform::Scheduler::shared().scheduleOnce(
+                [this](double) {
+                    readMoreScheduler_ = 0;
+                    readFrames();
+                },
+                0, this);
+            return;
+        }
         std::optional<std::vector<std::uint8_t>> body;
         try {
             body = buffer_.take();
@@ -245,7 +265,12 @@ void GameSocket::onData(std::span<const std::uint8_t> bytes) {
             if (socket_) socket_->close();
             return;
         }
-        if (!body) return;
+        if (!body) {
+            holdReading(false);
+            return;
+        }
+        // Only a whole frame shows that the server answers: a trickle of bytes does not.
+        stopTimer(send_timeout_handler_);
         // A frame that cannot be read is already out of the buffer: report it, read the next.
         Json record;
         if (!platform::guard("socket data", [&] { record = decode(*body); })) continue;
@@ -281,6 +306,7 @@ void GameSocket::release() {
     ++generation_;
     stopTimer(heartbeatTickScheduler_);
     stopTimer(send_timeout_handler_);
+    stopTimer(readMoreScheduler_);
     unbind();
     stopListening();
     if (socket_) {

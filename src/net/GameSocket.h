@@ -30,6 +30,9 @@ class GameSocket : public Module, public Events {
     // Bound on an inflated frame: far above any real reply, low enough that a hostile stream
     // cannot exhaust memory.
     static constexpr std::size_t MAX_INFLATED = 64 * 1024 * 1024;
+    // Frames handled in one frame of the loop; the rest wait for the next frame, and the socket
+    // reads nothing more until they are handled.
+    static constexpr std::size_t MAX_FRAMES_PER_TICK = 64;
 
     // A reply callback or a push listener: the GameSocket and the reply record.
     using ReplyCallback = std::function<void(GameSocket&, const Json& record)>;
@@ -85,6 +88,7 @@ class GameSocket : public Module, public Events {
     TCPSocketClient* socket() const { return socket_.get(); }
     std::size_t buffered() const { return buffer_.buffered(); }
     bool replyTimeoutPending() const { return send_timeout_handler_ != 0; }
+    bool framesLeftOver() const { return readMoreScheduler_ != 0; }
     bool heartbeatRunning() const { return heartbeatTickScheduler_ != 0; }
     const ServiceMeta& schema() const { return *schema_; }
 
@@ -104,6 +108,8 @@ private:
     void startSendTimer();
     void stopTimer(platform::ScheduleId& id);
     void write(const std::vector<std::uint8_t>& frame);
+    void readFrames();
+    void holdReading(bool held);
     void dropSocket();
     Json decode(std::span<const std::uint8_t> body) const;
     void receive(Json&& record);
@@ -118,6 +124,7 @@ private:
     std::uint64_t generation_ = 0;  // changes whenever the receive buffer is replaced
     platform::ScheduleId heartbeatTickScheduler_ = 0;
     platform::ScheduleId send_timeout_handler_ = 0;
+    platform::ScheduleId readMoreScheduler_ = 0;  // the next frame's share of frames left over
 };
 
 }  // namespace qz

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/JsonReader.h"
+
 namespace qz {
 
 namespace {
@@ -136,8 +138,9 @@ std::shared_ptr<const ServiceMeta> ServiceMeta::load(const std::string& path) {
     if (!in) throw Error("cannot read the protocol schema " + path);
     std::stringstream text;
     text << in.rdbuf();
-    Json document = Json::parse(text.str(), nullptr, false);
-    if (document.is_discarded()) throw Error(path + ": not a JSON document");
+    std::string why;
+    Json document = platform::JsonReader::parse(text.str(), path, &why);
+    if (document.is_discarded()) throw Error(why);
     return fromJson(document, path);
 }
 

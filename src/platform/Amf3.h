@@ -28,7 +28,7 @@ inline constexpr std::size_t kMaxDepth = 64;
 struct Limits {
     std::size_t maxDepth = kMaxDepth;
     // Bound on the decoded value's estimated size in bytes (references let a few input bytes stand
-    // for a large copy). 0: 64 MiB or 64 bytes per input byte, whichever is larger.
+    // for a large copy), counting what references expand to. 0: 64 MiB, whatever the input's size.
     std::size_t maxOutput = 0;
 };
 

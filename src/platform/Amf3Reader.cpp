@@ -36,13 +36,9 @@ constexpr std::size_t kNodeCost = 16;
 constexpr std::size_t kStringCost = 32;
 constexpr std::size_t kMemberCost = 48;
 
-std::size_t defaultLimit(std::size_t inputSize) {
-    constexpr std::size_t kFloor = std::size_t{64} << 20;
-    const std::size_t perByte = inputSize > std::numeric_limits<std::size_t>::max() / 64
-                                    ? std::numeric_limits<std::size_t>::max()
-                                    : inputSize * 64;
-    return std::max(kFloor, perByte);
-}
+// Absolute, not per input byte: a large input (a big string as padding) would otherwise let its
+// references expand to gigabytes.
+constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
 
 std::string hex(std::uint8_t b) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -56,7 +52,7 @@ Amf3Reader::Amf3Reader(std::span<const std::uint8_t> bytes, const Limits& limits
       pos_(bytes.data()),
       end_(bytes.data() + bytes.size()),
       maxDepth_(limits.maxDepth),
-      limit_(limits.maxOutput != 0 ? limits.maxOutput : defaultLimit(bytes.size())) {}
+      limit_(limits.maxOutput != 0 ? limits.maxOutput : kDefaultLimit) {}
 
 void Amf3Reader::fail(const std::string& what) const {
     throw DecodeError("amf3: " + what + " at offset " + std::to_string(position()));

@@ -19,21 +19,33 @@ struct HttpClient::Transfer {
     double deadlineMs = 0;
     Callback callback;
     std::string body;
-    std::string requestBody;       // what a POST sends; libcurl reads it in place
+    std::size_t maxBody = 0;
+    // Why the write callback stopped the transfer; set where nothing may allocate or throw.
+    enum class Refusal { None, OverLimit, NoMemory } refused = Refusal::None;
+    std::string requestBody;  // what a POST sends; libcurl reads it in place
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() { curl_slist_free_all(headers); }
 };
 
-namespace {
-
-size_t collectBody(char* data, size_t size, size_t count, void* userdata) {
-    static_cast<std::string*>(userdata)->append(data, size * count);
-    return size * count;
+// Called from libcurl's C frames: nothing may be thrown through them. Returning less than was
+// given makes libcurl end the transfer with a write error.
+size_t HttpClient::collectBody(char* data, size_t size, size_t count, void* userdata) noexcept {
+    auto& transfer = *static_cast<Transfer*>(userdata);
+    const size_t bytes = size * count;
+    if (bytes > transfer.maxBody - transfer.body.size()) {
+        transfer.refused = Transfer::Refusal::OverLimit;
+        return 0;
+    }
+    try {
+        transfer.body.append(data, bytes);
+    } catch (...) {
+        transfer.refused = Transfer::Refusal::NoMemory;
+        return 0;
+    }
+    return bytes;
 }
-
-}  // namespace
 
 HttpClient& HttpClient::shared() {
     static HttpClient client;
@@ -102,6 +114,7 @@ HttpRequestId HttpClient::send(HttpRequest request, Callback callback) {
     auto transfer = std::make_unique<Transfer>();
     transfer->id = nextId_++;
     transfer->callback = std::move(callback);
+    transfer->maxBody = request.maxBodyBytes;
     const double timeoutMs = std::max(0.0, request.timeoutSeconds) * 1000.0;
     // No time-out at all when none is given.
     transfer->deadlineMs = timeoutMs > 0 ? wallClock().nowMs() + timeoutMs : std::numeric_limits<double>::infinity();
@@ -123,7 +136,10 @@ HttpRequestId HttpClient::send(HttpRequest request, Callback callback) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    // A declared length beyond the limit fails before any of the body is read.
+    const auto declaredMax = std::min<std::size_t>(transfer->maxBody, std::numeric_limits<curl_off_t>::max());
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(declaredMax));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     // A backstop only: the deadline on the wall clock is what counts.
@@ -164,6 +180,10 @@ void HttpClient::poll() {
         if (result == CURLE_OK) {
             curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &response.status);
             response.body = std::move(transfer->body);
+        } else if (transfer->refused == Transfer::Refusal::OverLimit || result == CURLE_FILESIZE_EXCEEDED) {
+            response.error = "reply body over the limit of " + std::to_string(transfer->maxBody) + " bytes";
+        } else if (transfer->refused == Transfer::Refusal::NoMemory) {
+            response.error = "no memory for the reply body";
         } else {
             response.timedOut = result == CURLE_OPERATION_TIMEDOUT;
             response.error = transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(result);

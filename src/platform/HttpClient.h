@@ -19,12 +19,16 @@ public:
 
 struct HttpRequest {
     enum class Method { Get, Post };
+    // Far above any reply the game reads; a caller that needs more says so.
+    static constexpr std::size_t kDefaultMaxBody = std::size_t{4} << 20;
 
     Method method = Method::Get;
     std::string url;
-    double timeoutSeconds = 10;  // 0: none
-    std::string body;            // POST only
+    double timeoutSeconds = 10;                                     // 0: none
+    std::string body;                                               // POST only
     std::string contentType = "application/x-www-form-urlencoded";  // POST only
+    // A reply body beyond this ends the transfer with an error (no status, no body).
+    std::size_t maxBodyBytes = kDefaultMaxBody;
 };
 
 struct HttpResponse {
@@ -71,6 +75,7 @@ public:
 
 private:
     struct Transfer;
+    static std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* userdata) noexcept;
 
     HttpClient();
     void finish(Transfer& transfer, HttpResponse response, std::vector<std::pair<Callback, HttpResponse>>& done);

@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
 #include "platform/Json.h"
+#include "platform/JsonReader.h"
 
 namespace platform {
 
@@ -82,9 +83,10 @@ void UserDefault::load() {
         setAside("cannot be read");
         return;
     }
-    const Json object = Json::parse(text, nullptr, false);
+    std::string why;
+    const Json object = JsonReader::parse(text, "the text", &why);
     if (object.is_discarded()) {
-        setAside("not JSON");
+        setAside(why);
         return;
     }
     if (!object.is_object()) {

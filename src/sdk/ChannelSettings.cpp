@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/FileUtils.h"
+#include "platform/JsonReader.h"
 
 namespace qz {
 
@@ -20,8 +21,9 @@ Json readDocument(const char* file) {
     } catch (const std::exception& e) {
         throw Error(std::string(file) + ": cannot be read (" + e.what() + ")");
     }
-    Json document = Json::parse(text, nullptr, false);
-    if (document.is_discarded()) throw Error(std::string(file) + ": not a JSON document");
+    std::string why;
+    Json document = platform::JsonReader::parse(text, file, &why);
+    if (document.is_discarded()) throw Error(why);
     return document;
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib/Config.h"
 #include "lib/Log.h"
+#include "platform/JsonReader.h"
 #include "platform/NativeBridge.h"
 
 namespace qz {
@@ -28,7 +29,7 @@ void ClientInfo::loadNativeReport(platform::PlatformKind kind) {
         printLog("ERR", "ClientInfo: the native shell gave no report");
         return;
     }
-    const Json report = Json::parse(result.value.get<std::string>(), nullptr, false);
+    const Json report = platform::JsonReader::parse(result.value.get<std::string>(), "the native report");
     if (!report.is_object()) {
         printLog("ERR", "ClientInfo: the native report is not a JSON object");
         return;

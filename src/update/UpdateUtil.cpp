@@ -2,10 +2,25 @@
 
 #include "lib/Log.h"
 #include "platform/HttpClient.h"
+#include "platform/JsonReader.h"
 #include "sdk/ClientInfo.h"
 #include "update/UpdateDialog.h"
 
 namespace qz {
+
+namespace {
+
+// A reply body is logged as a bounded prefix: the server decides how long it is.
+constexpr std::size_t kLoggedBodyBytes = 512;
+
+std::string logPrefix(const std::string& body) {
+    if (body.size() <= kLoggedBodyBytes) return body;
+    std::size_t cut = kLoggedBodyBytes;
+    while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return body.substr(0, cut) + "... (" + std::to_string(body.size()) + " bytes)";
+}
+
+}  // namespace
 
 std::shared_ptr<UpdateDialog> UpdateUtil::alert(const std::string& text, std::function<void()> onOk) {
     return UpdateDialog::show(text, std::move(onOk));
@@ -26,12 +41,13 @@ void UpdateUtil::httpGet(const std::string& path, HttpCallback callback) {
                                                callback(true, Json());
                                                return;
                                            }
-                                           printLog("UPDATE", "GET %s: %s", url, response.body);
-                                           Json data = Json::parse(response.body, nullptr, false);
+                                           printLog("UPDATE", "GET %s: %s", url, logPrefix(response.body));
+                                           std::string why;
+                                           Json data = platform::JsonReader::parse(response.body, url, &why);
                                            if (data.is_discarded()) {
                                                // A 200 that is not JSON (a proxy's page, a cut-off body) is no usable
                                                // reply.
-                                               printLog("UPDATE", "GET %s: the reply is not JSON", url);
+                                               printLog("UPDATE", "GET %s: the reply is refused: %s", url, why);
                                                callback(true, Json());
                                                return;
                                            }

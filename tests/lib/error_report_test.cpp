@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,7 @@ TEST_F(ErrorReportTest, ErrorReportIsSentOnceAndMissesAreOnlyLogged) {
     clock.advance(30, 0.5);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_FALSE(console.contains("[REPORT]"));
+    // (Other titles below: a title is sent once per interval.)
 
     int closedPort = 0;
     {
@@ -135,12 +137,12 @@ TEST_F(ErrorReportTest, ErrorReportIsSentOnceAndMissesAreOnlyLogged) {
         closedPort = gone.port();
     }
     qz::config().G_REPORTSERVER = "http://127.0.0.1:" + std::to_string(closedPort);
-    qz::ReportError("t", "m");
+    qz::ReportError("t2", "m");
     EXPECT_TRUE(testsupport::pumpUntil(clock, [&] { return console.contains("[REPORT] error report not delivered"); }));
     EXPECT_TRUE(errors.empty());
 
     qz::config().G_REPORTSERVER.clear();
-    qz::ReportError("t", "m");
+    qz::ReportError("t3", "m");
     EXPECT_TRUE(console.contains("error report not sent: no report server"));
     EXPECT_EQ(platform::HttpClient::shared().pending(), 0u);
 }
@@ -168,6 +170,38 @@ TEST_F(ErrorReportTest, ErrorHandlerLogsBetweenRulesReportsAndTheClientGoesOn) {
     qz::ErrorHandler::trackback("caught elsewhere");
     EXPECT_TRUE(console.contains(rule + "\nC++ ERROR: caught elsewhere\n"));
     EXPECT_EQ(decodeForm(received(2).at(1).body).at(2).second, "caught elsewhere");
+}
+
+TEST_F(ErrorReportTest, AFloodOfErrorsIsSentOncePerIntervalWithItsCount) {
+    // 10,000 bad frames were 10,000 reports.
+    for (int i = 0; i < 10000; ++i) qz::ReportError("cannot decode a server frame", "tb " + std::to_string(i));
+    // Titles that differ (an offset in the message) are bounded too.
+    for (int i = 0; i < 30; ++i) qz::ReportError("bad frame " + std::to_string(i), "tb");
+    const std::size_t perInterval = qz::ErrorReport::kMaxPerInterval;
+    ASSERT_EQ(received(perInterval).size(), perInterval);
+    clock.advance(10, 0.5);
+    EXPECT_EQ(server.requests().size(), perInterval);
+    const auto titleOf = [](const auto& request) { return decodeForm(request.body).at(2).second; };
+    const auto first = server.requests();  // in the order they arrived, which may differ from the sending
+    EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                            [&](const auto& r) { return titleOf(r) == "cannot decode a server frame"; }),
+              1);
+
+    // At the interval's end the held-back counts go: the first title, the next nine titles
+    // (once each), and the rest under one title.
+    clock.advance(qz::ErrorReport::kIntervalSeconds - 10, 0.5);
+    const auto all = received(2 * perInterval + 1);
+    ASSERT_EQ(all.size(), 2 * perInterval + 1);
+    std::map<std::string, std::string> summaries;
+    for (std::size_t i = perInterval; i < all.size(); ++i)
+        summaries[titleOf(all[i])] = decodeForm(all[i].body).at(3).second;
+    EXPECT_EQ(summaries["cannot decode a server frame"], "9999 more in 60 s; the last:\ntb 9999");
+    EXPECT_EQ(summaries["bad frame 9"], "1 more in 60 s; the last:\ntb");
+    EXPECT_EQ(summaries[qz::ErrorReport::kOtherTitle], "12 more in 60 s; the last:\ntb");
+
+    // A new interval: the title is sent at once again.
+    qz::ReportError("cannot decode a server frame", "again");
+    EXPECT_EQ(decodeForm(received(all.size() + 1).back().body).at(3).second, "again");
 }
 
 }  // namespace

@@ -109,6 +109,26 @@ TEST_F(TcpSocketClientTest, PeerThatSendsAndClosesGivesBodyThenCloseThenShutdown
         qz::Error);
 }
 
+TEST_F(TcpSocketClientTest, APausedPollReadsNothingAndTheBytesComeOnceResumed) {
+    auto client = make(server.port());
+    client->connect();
+    ASSERT_TRUE(server.waitForConnection());
+    client->setReadPaused(true);
+    server.sendRaw({7, 8});
+    server.closeClient();
+    ASSERT_TRUE(testsupport::waitHangup(client->tcp()->fd()));
+    log.clear();
+    tick();
+    tick();
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(client->isConnected());  // the close waits behind the bytes
+    client->setReadPaused(false);
+    tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"SOCKET_TCP_DATA", "SOCKET_TCP_CLOSE", "SOCKET_TCP_SHUTDOWN"}));
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_EQ(data[0].data, (Bytes{7, 8}));
+}
+
 TEST_F(TcpSocketClientTest, OwnerCloseRaisesCloseOnlyAndKeepsConnectedFlag) {
     auto client = make(server.port());
     client->connect();

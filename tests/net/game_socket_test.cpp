@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,16 +170,62 @@ TEST_F(GameSocketTest, ReplyTimeoutAtFifteenSecondsDropsTheClientAndKeepsTheHead
     EXPECT_FALSE(game->heartbeatRunning());
 }
 
-TEST_F(GameSocketTest, AnyByteCancelsThePendingReplyTimeout) {
+TEST_F(GameSocketTest, OnlyAWholeFrameCancelsTheReplyTimeout) {
     connect();
     game->send("BAG.openBag", {{"bagType", 1}}, note("reply"));
+    // A frame trickling in a byte a second once kept the request in flight for good.
+    const Bytes frame = push(7);
+    ASSERT_GT(frame.size(), 14u);
+    for (std::size_t i = 0; i < 14; ++i) {
+        clock.advance(0.9, 0.1);
+        server.sendRaw({frame[i]});
+        deliver();
+    }
+    EXPECT_EQ(game->buffered(), 14u);
+    EXPECT_TRUE(game->replyTimeoutPending());
+    clock.advance(1.1, 0.1);
+    EXPECT_EQ(log, (Log{"EVENT_CLOSE"}));
+    EXPECT_FALSE(game->isConnected());
+    EXPECT_EQ(game->sendQueue().size(), 1u);
+
+    // On the next connection a whole frame, even a push, shows the server answering.
+    connect(2);
+    game->sendNext();
     clock.advance(14.8, 0.1);
-    server.sendRaw({0});  // the first byte of some frame
-    deliver();            // 14.9 s
+    server.sendRaw(push(8));
+    deliver();
     EXPECT_FALSE(game->replyTimeoutPending());
     clock.advance(5, 0.1);
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(log, (Log{"push {\"roleCoin\":8}"}));
     EXPECT_TRUE(game->isConnected());
+}
+
+TEST_F(GameSocketTest, AFloodOfFramesIsHandledAFrameShareAtATime) {
+    connect();
+    constexpr int kFrames = 150;
+    Bytes flood;
+    for (int i = 0; i < kFrames; ++i) flood = concat(std::move(flood), push(i));
+    server.sendRaw(flood);
+    const auto pushes = [this] { return std::count_if(log.begin(), log.end(), [](auto& l) { return l[0] == 'p'; }); };
+    deliver();
+    EXPECT_EQ(pushes(), static_cast<long>(GameSocket::MAX_FRAMES_PER_TICK));
+    EXPECT_TRUE(game->framesLeftOver());
+    // Until the frames read are handled, the socket reads no more.
+    EXPECT_TRUE(game->socket()->readPaused());
+    server.sendRaw(push(1000));
+    ASSERT_TRUE(testsupport::waitReadable(game->socket()->tcp()->fd()));
+    const std::size_t held = game->buffered();
+    tick();
+    EXPECT_EQ(pushes(), static_cast<long>(2 * GameSocket::MAX_FRAMES_PER_TICK));
+    EXPECT_LT(game->buffered(), held);
+    tick();
+    EXPECT_EQ(pushes(), kFrames);
+    EXPECT_FALSE(game->framesLeftOver());
+    EXPECT_FALSE(game->socket()->readPaused());
+    deliver();
+    ASSERT_EQ(pushes(), kFrames + 1);
+    EXPECT_EQ(log[log.size() - 2], "push {\"roleCoin\":1000}");
+    EXPECT_EQ(log[2 * 40], "push {\"roleCoin\":40}");  // in order: each push is followed by IDLE
 }
 
 TEST_F(GameSocketTest, AfterAReplyTimeoutTheHeadIsSentAgainOnTheNextConnection) {

@@ -187,6 +187,50 @@ TEST(Amf3Decode, ReferencesCannotExpandPastTheOutputBound) {
     EXPECT_NE(decodeError(small, {.maxDepth = 1, .maxOutput = 0}).find("nesting deeper than 1"), std::string::npos);
 }
 
+void putU29(Bytes& out, std::uint32_t value) {
+    if (value < 0x80) {
+        out.push_back(static_cast<std::uint8_t>(value));
+    } else if (value < 0x4000) {
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(0x80 | (value >> 7)), static_cast<std::uint8_t>(value & 0x7F)});
+    } else if (value < 0x200000) {
+        out.insert(out.end(),
+                   {static_cast<std::uint8_t>(0x80 | (value >> 14)),
+                    static_cast<std::uint8_t>(0x80 | ((value >> 7) & 0x7F)), static_cast<std::uint8_t>(value & 0x7F)});
+    } else {
+        out.insert(
+            out.end(),
+            {static_cast<std::uint8_t>(0x80 | (value >> 22)), static_cast<std::uint8_t>(0x80 | ((value >> 15) & 0x7F)),
+             static_cast<std::uint8_t>(0x80 | ((value >> 8) & 0x7F)), static_cast<std::uint8_t>(value & 0xFF)});
+    }
+}
+
+// [padding text, [chunk], and `references` references to that array].
+Bytes paddedAmplifier(std::size_t padding, std::size_t chunk, std::size_t references) {
+    Bytes out = {0x09};
+    putU29(out, static_cast<std::uint32_t>(((2 + references) << 1) | 1));
+    out.push_back(0x01);
+    out.push_back(0x06);
+    putU29(out, static_cast<std::uint32_t>((padding << 1) | 1));
+    out.insert(out.end(), padding, 'p');
+    out.insert(out.end(), {0x09, 0x03, 0x01, 0x06});
+    putU29(out, static_cast<std::uint32_t>((chunk << 1) | 1));
+    out.insert(out.end(), chunk, 'x');
+    for (std::size_t i = 0; i < references; ++i) out.insert(out.end(), {0x09, 0x02});  // object 1: [chunk]
+    return out;
+}
+
+TEST(Amf3Decode, ReferencesOfALargeInputStayUnderTheAbsoluteBound) {
+    // 2 MiB of input once allowed 128 MiB of output; 1100 copies of a 64 KiB text come to about 72 MiB.
+    const Bytes amplifier = paddedAmplifier(2 << 20, 64 << 10, 1100);
+    EXPECT_NE(decodeError(amplifier).find("decoded value over the bound of 67108864 bytes"), std::string::npos)
+        << decodeError(amplifier);
+    // The same large input with a few references is an ordinary value.
+    const Json few = decodeBytes(paddedAmplifier(2 << 20, 64 << 10, 16));
+    ASSERT_EQ(few.size(), 18u);
+    EXPECT_TRUE(few[17] == few[1]);  // not printed: 64 KiB
+}
+
 Bytes everyTypeBuffer() {
     // One array holding every kind of value, references included.
     return {0x09, 0x2B, 0x01,                                                  // array of 21

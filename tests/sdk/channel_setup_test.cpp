@@ -177,7 +177,7 @@ TEST_F(ChannelTest, ChannelSettingsRejectBadDocumentsNamingTheFile) {
             try {
                 ChannelSettings::load();
             } catch (const qz::Error& e) {
-                EXPECT_STREQ(e.what(), "config/channel_keys.json: not a JSON document");
+                EXPECT_NE(std::string(e.what()).find("config/channel_keys.json is not JSON"), std::string::npos);
                 throw;
             }
         },

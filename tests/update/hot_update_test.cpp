@@ -433,6 +433,9 @@ TEST_F(HotUpdateTest, FailedServerListAsksAgain) {
     const std::vector<Case> cases = {
         {"error status", 500, "{}", HotUpdate::kConnectText},
         {"200 not JSON", 200, "<html>portal</html>", HotUpdate::kConnectText},
+        // Copying a value this deep into the server info once overflowed the stack.
+        {"200 nested 200000 deep", 200, "{\"servers\":" + std::string(200000, '[') + std::string(200000, ']') + "}",
+         HotUpdate::kConnectText},
         {"server message", 200, Json{{"message", "服务器维护中"}}.dump(), "服务器维护中"},
     };
     for (const Case& c : cases) {
@@ -444,6 +447,7 @@ TEST_F(HotUpdateTest, FailedServerListAsksAgain) {
         auto dialog = waitForDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->text(), c.text);
+        EXPECT_FALSE(console.contains(std::string(1000, '[')));  // the reply is logged as a bounded prefix
         serverList(reply({}, {}));
         tap(dialog->okButton());
         ASSERT_TRUE(pumpUntil([&] { return appRuns == 1; }));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/FileUtils.h"
+#include "platform/JsonReader.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
 #include "platform/scene/LayerColor.h"
@@ -349,9 +350,11 @@ NodePtr LayoutReader::readDocument(const std::string& file, int depth) {
         fail(file + ": " + e.what());
         return nullptr;
     }
-    const Json doc = Json::parse(bytes, nullptr, false);
+    std::string why;
+    const Json doc = JsonReader::parse(bytes, file, &why);
     if (doc.is_discarded() || !doc.is_object()) {
-        fail(file + ": not a layout document (expected a JSON record of format \"" + kFormat + "\")");
+        fail(file + ": not a layout document (expected a JSON record of format \"" + kFormat + "\")" +
+             (why.empty() ? "" : ": " + why));
         return nullptr;
     }
     auto format = doc.find("format");
