@@ -1,4 +1,4 @@
-#include "support/GameServerServlets.h"
+#include "server/GameServerServlets.h"
 
 #include <openssl/evp.h>
 
@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
-namespace testsupport {
+namespace gameserver {
 
 using qz::Json;
 
@@ -45,7 +46,9 @@ std::map<std::string, std::string> parseQuery(const std::string& query) {
 
 }  // namespace
 
-GameServerServlets::GameServerServlets(LoopbackHttpServer& http, TestGameServer& game) : http_(http), game_(game) {
+GameServerServlets::GameServerServlets(LoopbackHttpServer& http, GameServer& game, std::string partner,
+                                       std::string privateKey)
+    : http_(http), game_(game), partner_(std::move(partner)), privateKey_(std::move(privateKey)) {
     roles = Json::array({
         {{"id", 1001},
          {"name", "赵子龙"},
@@ -137,8 +140,8 @@ LoopbackHttpServer::Reply GameServerServlets::onTicket(const LoopbackHttpServer:
     auto q = parseQuery(request.query);
     Ticket ticket;
     ticket.query = request.query;
-    ticket.tokenOk = q["partner"] == kPartner &&
-                     q["token"] == expectedToken(q["uid"], q["partner"], q["time"], q["serverKey"], kPrivateKey);
+    ticket.tokenOk = q["partner"] == partner_ &&
+                     q["token"] == expectedToken(q["uid"], q["partner"], q["time"], q["serverKey"], privateKey_);
     std::lock_guard lock(mutex_);
     LoopbackHttpServer::Reply reply;
     if (!rawTicket_.empty()) {
@@ -164,7 +167,7 @@ void GameServerServlets::install() {
         return reply;
     });
 
-    using Exchange = TestGameServer::Exchange;
+    using Exchange = GameServer::Exchange;
     // Runs `answer` unless a script drops this request or refuses it.
     const auto scripted = [this](const std::string& service, std::function<void(Exchange&)> answer) {
         game_.on(service, [this, service, answer = std::move(answer)](Exchange& ex) {
@@ -231,4 +234,4 @@ void GameServerServlets::install() {
     });
 }
 
-}  // namespace testsupport
+}  // namespace gameserver
