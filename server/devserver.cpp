@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
         // The client's own readers of its settings, on the checkout's files.
         platform::FileUtils::shared().setSearchPaths({root, root + "res/"});
         qz::Config::load();
-        const qz::Json& channel = qz::ChannelSettings::load().record(qz::ChannelSetup::kDesktopPackage);
+        const qz::ChannelSettings channels = qz::ChannelSettings::load();
+        const qz::Json& channel = channels.record(qz::ChannelSetup::kDesktopPackage);
         const auto address = gameserver::UpdateServerAddress::parse(qz::config().G_UPDATESERVER);
 
         gameserver::DevServer::Settings settings;
