@@ -148,7 +148,8 @@ void GameServer::handle(Connection& connection, const Bytes& body) {
         array = platform::amf3::decode(body);
     } catch (const std::exception&) {
     }
-    if (!array.is_array() || array.size() < 3 || !array[0].is_number_integer() || !array[1].is_number_integer()) {
+    if (!array.is_array() || array.size() < 3 || !array[0].is_number_integer() || !array[1].is_number_integer() ||
+        !array[2].is_array()) {
         request.malformed = true;
         requests_.push_back(request);
         if (observer_) observer_(request);

@@ -44,6 +44,12 @@ std::map<std::string, std::string> parseQuery(const std::string& query) {
     return out;
 }
 
+// An argument of the request, null when the client sent fewer than the service names.
+Json argument(const GameServer::Request& request, const char* name) {
+    const auto found = request.record.find(name);
+    return found == request.record.end() ? Json() : *found;
+}
+
 }  // namespace
 
 GameServerServlets::GameServerServlets(LoopbackHttpServer& http, GameServer& game, std::string partner,
@@ -182,7 +188,8 @@ void GameServerServlets::install() {
         bool known = false;
         {
             std::lock_guard lock(mutex_);
-            known = issued_.count(ex.request.record.value("sessionId", "")) > 0;
+            const Json ticket = argument(ex.request, "sessionId");
+            known = ticket.is_string() && issued_.count(ticket.get<std::string>()) > 0;
         }
         if (refuseLogins_ > 0) {
             --refuseLogins_;
@@ -201,7 +208,7 @@ void GameServerServlets::install() {
         return nullptr;
     };
     scripted("ROLE.roleEnterGame", [findRole](Exchange& ex) {
-        const Json* role = findRole(ex.request.record["roleId"]);
+        const Json* role = findRole(argument(ex.request, "roleId"));
         if (!role) {
             ex.reply({{"message", 2}});
             return;
@@ -213,8 +220,8 @@ void GameServerServlets::install() {
     scripted("ROLE.getUserRole", [this](Exchange& ex) { ex.reply({{"message", 1}, {"roleList", roles}}); });
     scripted("ROLE.createUserRole", [this](Exchange& ex) {
         Json role = {{"id", nextRoleId_++},
-                     {"name", ex.request.record["name"]},
-                     {"avatar", ex.request.record["avatar"]},
+                     {"name", argument(ex.request, "name")},
+                     {"avatar", argument(ex.request, "avatar")},
                      {"level", 1},
                      {"power", 30},
                      {"physical", 20},

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -6,6 +10,8 @@
 
 #include "lib/Entry.h"
 #include "models/UserModels.h"
+#include "net/GameSocket.h"
+#include "net/ServiceHelper.h"
 #include "sdk/ClientInfo.h"
 #include "server/DevServer.h"
 #include "server/UpdateServerAddress.h"
@@ -81,6 +87,19 @@ struct DevServerTest : testsupport::GameServerTest {
         qz::G_serverInfo() = Json();
         qz::ClientInfo::shared().reset();
     }
+    // A plain client connection to the game port (blocking; the server is pumped in between).
+    int connectToGame() const {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(dev.gamePort()));
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    }
+    static void write(int fd, const std::vector<std::uint8_t>& bytes) {
+        EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
     std::vector<std::string> logged() {
         std::lock_guard lock(linesMutex);
         return lines;
@@ -112,6 +131,31 @@ TEST_F(DevServerTest, ServesTheListOfItsOwnGamePortAndLogsInTheDesktopChannel) {
     const std::vector<std::string> expected = {"http GET /backstage/serverListServlet -> 200",
                                                "http GET /loginServlet -> 200",
                                                "game #1 LOGIN.userLoginFromGameClient"};
+    EXPECT_EQ(logged(), expected);
+}
+
+TEST_F(DevServerTest, BadRequestsEndNoMoreThanTheirOwnConnection) {
+    // A frame that announces more than the server reads: that connection ends.
+    const int greedy = connectToGame();
+    write(greedy, {0x00, 0x00, 0x20, 0x00});  // 2 MiB, little-endian
+    ASSERT_TRUE(dev.game().waitUntil([&] { return dev.game().connections() == 1 && !dev.game().clientOpen(); }));
+    ::close(greedy);
+
+    // Requests short of their arguments, or with a ticket of the wrong kind, are answered as refused.
+    const int client = connectToGame();
+    const auto request = [](const char* service, const Json& args) {
+        const auto info = qz::ServiceHelper::getMeta(service);
+        return qz::GameSocket::requestFrame(Json::array({info.group->id, info.event->id, args}));
+    };
+    write(client, request("ROLE.roleEnterGame", Json::array()));
+    write(client, request("LOGIN.userLoginFromGameClient", Json::array({5})));
+    write(client, qz::GameSocket::requestFrame(Json::array({1, 2, "no argument array"})));
+    ASSERT_TRUE(dev.game().waitForRequests(4));
+    EXPECT_TRUE(dev.game().clientOpen());
+    ::close(client);
+
+    const std::vector<std::string> expected = {"game #1 a malformed request", "game #2 ROLE.roleEnterGame",
+                                               "game #2 LOGIN.userLoginFromGameClient", "game #2 a malformed request"};
     EXPECT_EQ(logged(), expected);
 }
 
