@@ -3,13 +3,10 @@
 #include "lib/Entry.h"
 #include "lib/SceneFactory.h"
 #include "platform/desktop/DesktopApp.h"
-#include "scenes/ScreenWiring.h"
-#include "update/HotUpdate.h"
+#include "scenes/Wiring.h"
 
 int main(int argc, char** argv) {
-    qz::HotUpdate::registerStage();
-    qz::App::registerStage();
-    qz::ScreenWiring::install();
+    qz::Wiring::install();
     qz::Entry entry;  // lives for the whole run: it holds the key-value store it installed
     return platform::DesktopApp::run(argc, argv, [&entry] {
         // Past the chain's last stage, or at a stand-in login, the client has nothing to run but the

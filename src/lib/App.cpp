@@ -38,6 +38,25 @@ struct ModuleState {
     platform::NodePtr cloud;
 };
 
+// The server configuration outlives the application object: the reset forgets it with the models'
+// set-up, not with the object.
+struct ServerConfig {
+    Json system = Json::object();
+    Json points = Json::object();
+    bool loaded = false;
+};
+
+ServerConfig& serverConfig() {
+    static ServerConfig kept;
+    return kept;
+}
+
+const ServerConfig& loadedConfig() {
+    const ServerConfig& kept = serverConfig();
+    if (!kept.loaded) throw Error("system_config is not loaded");
+    return kept;
+}
+
 ModuleState& module() {
     static ModuleState state = (platform::Director::shared(), platform::Scheduler::shared(), ModuleState{});
     return state;
@@ -59,10 +78,6 @@ bool hasServerList(const RecordPtr& user) {
 }  // namespace
 
 // --- the application module ------------------------------------------------------------------------
-
-void App::registerStage() {
-    qz::Entry::setStage(qz::Entry::kApp, [] { App::load(); });
-}
 
 void App::load() {
     // The build switches were loaded by the entry, and again by the hot update after a patch. A
@@ -115,6 +130,29 @@ std::shared_ptr<App> App::create() {
 
 std::shared_ptr<App> App::current() {
     return module().app;
+}
+
+const Json& App::system_config() {
+    return loadedConfig().system;
+}
+
+const Json& App::points_config() {
+    return loadedConfig().points;
+}
+
+bool App::hasConfig() {
+    return serverConfig().loaded;
+}
+
+void App::setConfig(Json system, Json points) {
+    ServerConfig& kept = serverConfig();
+    kept.system = std::move(system);
+    kept.points = std::move(points);
+    kept.loaded = true;
+}
+
+void App::forgetConfig() {
+    serverConfig() = ServerConfig{};
 }
 
 App::App() : Events(static_cast<BaseClass&>(*this)) {}

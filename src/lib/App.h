@@ -49,8 +49,6 @@ class App : public BaseClass, public Events, public std::enable_shared_from_this
     static constexpr int kListenerPriority = 1;
 
     // --- the application module --------------------------------------------------------------
-    // Registers the application stage of the start-up chain (Entry::kApp), which runs load().
-    static void registerStage();
     // Unless it is loaded already: makes the application object, then opens the login scene, once the account record
     // has a server list (asked for first when it has none; a failure shows the alert "错误" / "连接服务器失败" with
     // "好", and the client stays where it is).
@@ -64,14 +62,23 @@ class App : public BaseClass, public Events, public std::enable_shared_from_this
     // The application object in force, or null (before the first load; while a reset reloads).
     static std::shared_ptr<App> current();
 
+    // --- the server configuration ----------------------------------------------------------------
+    // `system_config` (table "system": paramKey -> value) and `points_config` (table "points":
+    // anims -> row), class-level like the tables they come from. The models' set-up builds them
+    // (GameConfig::load) and the soft restart forgets them; reading them before is an Error.
+    static const Json& system_config();
+    static const Json& points_config();
+    static bool hasConfig();
+    // GameConfig's: both maps at once, so nobody sees one without the other.
+    static void setConfig(Json system, Json points);
+    static void forgetConfig();
+
     App();
     ~App() override;
 
     // --- session-wide fields ---------------------------------------------------------------------
     int loading_count = 0;
     Session* socket = nullptr;  // the session controller, owned by its singleton
-    Json system_config;
-    Json points_config;
     bool is_auto = false;
     std::weak_ptr<platform::Scene> mainScene;
     int user_sex = 0;

@@ -11,8 +11,8 @@ namespace qz {
 
 // What the application object reaches in the parts of the client built on top of it: the account
 // and role stores, the controllers and the new-player guide that the soft restart ends, the busy
-// spinner and the toast, and the skeleton node. Each of those parts fills its hooks when it starts;
-// an empty hook is logged as not available and skipped.
+// spinner and the toast, and the skeleton node. The client's wiring (scenes/Wiring.h) fills every
+// hook that a landed part has a filler for; an empty hook is logged as not available and skipped.
 struct AppHooks {
     // --- account and role -----------------------------------------------------------------------
     // The account record of the account store (its module value).

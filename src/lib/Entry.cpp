@@ -108,6 +108,11 @@ void Entry::clearStages() {
     stages().clear();
 }
 
+bool Entry::hasStage(const std::string& name) {
+    const auto it = stages().find(name);
+    return it != stages().end() && it->second;
+}
+
 bool Entry::runStage(const std::string& name) {
     const auto it = stages().find(name);
     if (it == stages().end() || !it->second) {

@@ -40,6 +40,7 @@ public:
     // --- stages ---
     static void setStage(const std::string& name, std::function<void()> stage);
     static void clearStages();
+    static bool hasStage(const std::string& name);
     // Runs a stage; false when none is registered under the name. An error of the stage goes to
     // the caller, which runs under the error guard like every entry point into client code.
     static bool runStage(const std::string& name);

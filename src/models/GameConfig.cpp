@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lib/App.h"
 #include "models/TableMetaHelper.h"
 
 namespace qz {
@@ -29,36 +30,22 @@ void GameConfig::load() {
             throw Error("table points: row " + row->value("id", Json()).dump() + " has no text anims");
         points[anims->get<std::string>()] = *row;
     }
-    system_ = std::move(system);
-    points_ = std::move(points);
-    loaded_ = true;
+    App::setConfig(std::move(system), std::move(points));
 }
 
 void GameConfig::reset() {
-    system_ = Json::object();
-    points_ = Json::object();
-    loaded_ = false;
+    App::forgetConfig();
 }
 
-void GameConfig::requireLoaded() const {
-    if (!loaded_) throw Error("system_config is not loaded");
-}
-
-const Json& GameConfig::system_config() const {
-    requireLoaded();
-    return system_;
-}
-
-const Json& GameConfig::points_config() const {
-    requireLoaded();
-    return points_;
+bool GameConfig::isLoaded() const {
+    return App::hasConfig();
 }
 
 const Json& GameConfig::value(const std::string& key) const {
     static const Json missing;
-    requireLoaded();
-    const auto it = system_.find(key);
-    return it == system_.end() ? missing : *it;
+    const Json& system = App::system_config();
+    const auto it = system.find(key);
+    return it == system.end() ? missing : *it;
 }
 
 double GameConfig::number(const std::string& key) const {

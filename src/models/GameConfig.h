@@ -6,10 +6,10 @@
 
 namespace qz {
 
-// The server configuration `system_config` (table "system": paramKey -> value) and the skeleton
-// points `points_config` (table "points": anims -> row copy). The models' set-up step builds them
-// once per login; the application reset forgets them so the next login builds them again. The
-// application object reaches them through `shared()`.
+// The models' set-up ("models.init"): builds the server configuration `system_config` (table
+// "system": paramKey -> value) and the skeleton points `points_config` (table "points": anims -> row
+// copy) of App, which holds them; the soft restart's unloader forgets them so the next login builds
+// them again. Also the typed reads of system_config.
 class GameConfig {
 public:
     static GameConfig& shared();
@@ -18,23 +18,12 @@ public:
     void load();
     // Forgets both maps (the application reset).
     void reset();
-    bool isLoaded() const { return loaded_; }
-
-    // Both throw qz::Error while nothing is loaded.
-    const Json& system_config() const;
-    const Json& points_config() const;
+    bool isLoaded() const;
 
     // A value of system_config as the table holds it (number or text); null when the key is missing.
     const Json& value(const std::string& key) const;
     // A value taken as a number, whether the table held a number or a text holding one.
     double number(const std::string& key) const;
-
-private:
-    void requireLoaded() const;
-
-    Json system_ = Json::object();
-    Json points_ = Json::object();
-    bool loaded_ = false;
 };
 
 }  // namespace qz

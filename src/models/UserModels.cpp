@@ -7,10 +7,12 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
+#include "lib/ErrorReport.h"
 #include "lib/Log.h"
 #include "lib/Utils.h"
 #include "sdk/ClientInfo.h"
 #include "sdk/Utils.h"
+#include "update/UpdateUtil.h"
 
 namespace qz {
 
@@ -36,13 +38,26 @@ UserModels::Ptr UserModels::setup() {
             if (done) done(false);
             return;
         }
+        // The account takes the list only with its id (setUserIdentify); an answer is what counts here.
         account->loadServerList([done = std::move(done)](bool error, const Json&) {
-            const Ptr now = user();
-            const bool ok = !error && now && now->field("serverList").is_array();
-            if (done) done(ok);
+            if (done) done(!error);
         });
     };
+    ErrorReport::setAccountHook([] {
+        const Ptr account = user();
+        if (!account) return ReportAccount{};
+        const auto text = [&account](const char* name) {
+            const Json& value = account->field(name);
+            if (value.is_string()) return value.get<std::string>();
+            return value.is_null() ? std::string() : value.dump();
+        };
+        return ReportAccount{text("server_key"), text("user_identify")};
+    });
     return record;
+}
+
+void UserModels::unload() {
+    kept().reset();
 }
 
 UserModels::Ptr UserModels::user() {
@@ -80,9 +95,15 @@ void UserModels::localFcm(Done callback) {
 
 void UserModels::loadServerList(ServerListDone callback) {
     const ClientInfo& info = ClientInfo::shared();
-    const std::string url = info.updateServer() + format(kServerListQuery, config().G_VERSION, info.channelName());
+    const std::string url = info.updateServer() + UpdateUtil::serverListPath(config().G_VERSION, info.channelName());
     httpGetJson(url, [callback = std::move(callback)](bool error, const Json& reply) {
         G_serverInfo() = error ? Json() : reply;
+        const Json* servers = reply.is_object() && reply.contains("servers") ? &reply["servers"] : nullptr;
+        if (error) {
+            printLog("USER", "the server list did not arrive");
+        } else {
+            printLog("USER", "server list: %d servers", servers && servers->is_array() ? servers->size() : 0);
+        }
         if (callback) callback(error, reply);
     });
 }

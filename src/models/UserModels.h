@@ -18,7 +18,6 @@ public:
         "name",        "roleList",        "user_identify", "vipLv",      "vipExp", "serverList",  "server_domain",
         "server_port", "server_httpPort", "server_id",     "server_key", "fcm",    "server_name",
     };
-    static constexpr const char* kServerListQuery = "serverListServlet?versionNo=%s&operator=%s";
 
     using Ptr = std::shared_ptr<UserModels>;
     using Done = std::function<void()>;
@@ -26,8 +25,10 @@ public:
 
     using Model<UserModels>::setup;
     // Sets up the store with its one record (the module value) and fills the application's `user`
-    // and `loadServerList`.
+    // and `loadServerList` and the error report's account. A later setup makes a new store and record.
     static Ptr setup();
+    // Forgets the record (the soft restart unloads the module): user() is null until the next setup.
+    static void unload();
     // The account record, or null before setup.
     static Ptr user();
 

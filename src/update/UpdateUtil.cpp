@@ -55,9 +55,12 @@ void UpdateUtil::httpGet(const std::string& path, HttpCallback callback) {
                                        });
 }
 
+std::string UpdateUtil::serverListPath(const std::string& version, const std::string& channelName) {
+    return "serverListServlet?" + platform::HttpClient::formEncode({{"versionNo", version}, {"operator", channelName}});
+}
+
 void UpdateUtil::getServerList(const std::string& version, const std::string& channelName, HttpCallback callback) {
-    const std::string path = "serverListServlet?versionNo=" + platform::HttpClient::urlEncode(version) +
-                             "&operator=" + platform::HttpClient::urlEncode(channelName);
+    const std::string path = serverListPath(version, channelName);
     performWithDelay([path, callback = std::move(callback)] { httpGet(path, callback); }, kServerListDelaySeconds);
 }
 

@@ -26,6 +26,9 @@ public:
     static platform::ScheduleId performWithDelay(std::function<void()> action, double seconds);
     // GET of ClientInfo's updateServer followed by `path`, logged.
     static void httpGet(const std::string& path, HttpCallback callback);
+    // "serverListServlet?versionNo=...&operator=...", both values percent-encoded: the path of the
+    // server-list request on the update server (the account store asks the same).
+    static std::string serverListPath(const std::string& version, const std::string& channelName);
     // The server-list request, sent kServerListDelaySeconds after the call.
     static void getServerList(const std::string& version, const std::string& channelName, HttpCallback callback);
 };

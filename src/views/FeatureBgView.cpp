@@ -9,7 +9,6 @@
 namespace qz {
 
 FeatureBgView::FeatureBgView(const Json& options) : ViewStatic(options) {
-    UserState::registerClass();
     loadCCB("ccb/views/FeatureBgView.ccbi");
     setHandler("back_btn", [](BaseClass& self, platform::Node&) { static_cast<FeatureBgView&>(self).onBack(); });
     if (auto corner = getNode("tr_corner")) corner->setVisible(false);

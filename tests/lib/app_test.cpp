@@ -12,7 +12,6 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
-#include "lib/Model.h"
 #include "lib/Music.h"
 #include "lib/RunningSkills.h"
 #include "lib/SceneFactory.h"
@@ -27,7 +26,6 @@
 #include "platform/touch/EventDispatcher.h"
 #include "sdk/Utils.h"
 #include "support/ClientTest.h"
-#include "support/RecordingSession.h"
 
 namespace {
 
@@ -37,26 +35,6 @@ using qz::App;
 using qz::AppHooks;
 using qz::Json;
 using Log = std::vector<std::string>;
-
-class GuardStore : public qz::Model<GuardStore> {};
-class RoleStore : public qz::Model<RoleStore> {};
-class DestinyStore : public qz::Model<DestinyStore> {};
-
-// A skill playback that, like the battle's, takes itself out of its map when it is released.
-class Skill : public qz::Controller {
-public:
-    Skill(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
-
-protected:
-    void clearOwnFields() override {
-        log_.push_back("release " + name_);
-        qz::RunningSkills::of("SkillController").erase(name_);
-    }
-
-private:
-    std::string name_;
-    Log& log_;
-};
 
 // The director on the virtual clock, a key-value store and silent audio of the test's own, every
 // registry empty.
@@ -332,97 +310,6 @@ TEST_F(AppTest, EnterSceneMakesTheSceneByName) {
     EXPECT_EQ(Director::shared().getRunningScene(), main.get());
     EXPECT_EQ(got, (Json{{"from", "login"}}));
     EXPECT_THROW(app.enterScene("NoScene"), qz::Error);
-}
-
-TEST_F(AppTest, ResetFromARunningStateComesBackAsANewApp) {
-    // Two registered stores with records and a listener, one store the restart does not empty.
-    GuardStore::setup("GuardModels", {"name"});
-    RoleStore::setup("RoleModels", {"name"});
-    DestinyStore::setup("DestinyModels", {"name"});
-    qz::StoreRegistry::registerModel<GuardStore>("GuardModels");
-    qz::StoreRegistry::registerModel<RoleStore>("RoleModels");
-    GuardStore::refresh(Json::array({{{"id", 1}}, {{"id", 2}}}));
-    RoleStore::refresh(Json::array({{{"id", 7}}}));
-    DestinyStore::refresh(Json::array({{{"id", 3}}}));
-    GuardStore::store()->bind("refresh", [] {});
-
-    Log steps;
-    auto& hooks = AppHooks::shared();
-    hooks.destroyMainController = [&] { steps.push_back("MainController"); };
-    hooks.destroySocketController = [&] { steps.push_back("SocketController"); };
-    hooks.stopRookie = [&] { steps.push_back("Rookie"); };
-    hooks.removeAllUnUsedBone = [&] { steps.push_back("bones"); };
-    hooks.resumeSkeletonClock = [&] { steps.push_back("skeleton clock"); };
-    for (const char* name : {"update.main", "models.UserModels", "models.init"}) {
-        hooks.unloaders[name] = [&steps, name] { steps.push_back(std::string("unload ") + name); };
-    }
-    int hotUpdates = 0;
-    qz::Entry::setStage(qz::Entry::kHotUpdate, [&] {
-        ++hotUpdates;
-        qz::Entry::runStage(qz::Entry::kApp);
-    });
-    App::registerStage();
-
-    qz::Entry::runStage(qz::Entry::kApp);
-    clock.advance(1.0 / 60);
-    const std::shared_ptr<App> old = App::current();
-    ASSERT_NE(old, nullptr);
-    int oldHeard = 0;
-    old->bind(App::kEnterBackgroundEvent, [&] { ++oldHeard; });
-    testsupport::RecordingSession session;
-    old->socket = &session;
-    old->showLoading();
-    old->showLoading();
-    platform::Scheduler::shared().setTimeScale(0.5);
-    auto& skills = qz::RunningSkills::of("SkillController");
-    skills["fire"] = std::make_shared<Skill>("fire", steps);
-    skills["ice"] = std::make_shared<Skill>("ice", steps);
-    auto report = std::make_shared<qz::Controller>();
-    qz::RunningSkills::of("ReportSkillController")["replay"] = report;
-
-    old->reset();
-
-    EXPECT_EQ(GuardStore::count(), 0u);
-    EXPECT_EQ(RoleStore::count(), 0u);
-    EXPECT_EQ(DestinyStore::count(), 1u);
-    EXPECT_FALSE(GuardStore::store()->hasListener("refresh"));
-    EXPECT_EQ(steps, (Log{"MainController", "SocketController", "release fire", "release ice", "Rookie", "bones",
-                          "skeleton clock", "unload update.main", "unload models.UserModels", "unload models.init"}));
-    EXPECT_EQ(old->socket, nullptr);
-    EXPECT_TRUE(report->released());
-    EXPECT_TRUE(qz::RunningSkills::of("SkillController").empty());
-    EXPECT_TRUE(qz::RunningSkills::of("ReportSkillController").empty());
-    EXPECT_EQ(old->loading_count, 0);
-    EXPECT_EQ(platform::Scheduler::shared().timeScale(), 1.0);
-    EXPECT_EQ(App::current(), nullptr);
-    EXPECT_EQ(old->installedListeners(), 0);
-    EXPECT_EQ(events().listenerCount(), baseline);
-
-    // The hot update runs 0.2 s later, not before, and loads a new application object.
-    clock.advance(0.15);
-    EXPECT_EQ(hotUpdates, 0);
-    clock.advance(0.1);
-    EXPECT_EQ(hotUpdates, 1);
-    const std::shared_ptr<App> fresh = App::current();
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_NE(fresh, old);
-    EXPECT_EQ(events().listenerCount(), baseline + 3);
-
-    int freshHeard = 0;
-    fresh->bind(App::kEnterBackgroundEvent, [&] { ++freshHeard; });
-    events().dispatchCustomEvent(platform::kEventComeToBackground);
-    EXPECT_EQ(freshHeard, 1);
-    EXPECT_EQ(oldHeard, 0);
-
-    // Restart after restart: the platform listeners never pile up.
-    for (int i = 0; i < 3; ++i) {
-        App::current()->reset();
-        clock.advance(0.25);
-    }
-    EXPECT_EQ(hotUpdates, 4);
-    EXPECT_EQ(events().listenerCount(), baseline + 3);
-    events().dispatchCustomEvent(platform::kEventKeyBack);
-    EXPECT_EQ(exits.size(), 1u);
 }
 
 TEST_F(AppTest, ResetWithNothingRegisteredStillRestarts) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/App.h"
 #include "models/GameConfig.h"
 #include "platform/FileUtils.h"
 
@@ -51,9 +52,9 @@ TEST_F(GameConfigOrder, TheRowOfTheHigherIdWins) {
     EXPECT_EQ(config.value("SYS_LIMIT"), "10");  // stored as the table holds it
     EXPECT_EQ(config.number("SYS_LIMIT"), 10);
     EXPECT_EQ(config.value("SYS_NAME"), "二");
-    EXPECT_EQ(config.system_config().size(), 2u);
-    EXPECT_EQ(config.points_config()["hero_1"]["hp_points"], "0,100");
-    EXPECT_EQ(config.points_config()["hero_1"]["id"], 10);
+    EXPECT_EQ(qz::App::system_config().size(), 2u);
+    EXPECT_EQ(qz::App::points_config()["hero_1"]["hp_points"], "0,100");
+    EXPECT_EQ(qz::App::points_config()["hero_1"]["id"], 10);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/App.h"
 #include "models/GameConfig.h"
 #include "models/TableMetaHelper.h"
 #include "platform/FileUtils.h"
@@ -198,10 +199,10 @@ TEST(TableMetaHelper, BrokenTablesAreClearErrors) {
 TEST(GameConfig, BuiltFromTheSystemAndPointsTables) {
     auto& config = qz::GameConfig::shared();
     config.reset();
-    EXPECT_EQ(errorOf([&] { config.system_config(); }), "system_config is not loaded");
+    EXPECT_EQ(errorOf([&] { qz::App::system_config(); }), "system_config is not loaded");
 
     config.load();
-    EXPECT_EQ(config.system_config()["MERCENARY_ID_ZONE"], "180000:189999");  // stored unchanged
+    EXPECT_EQ(qz::App::system_config()["MERCENARY_ID_ZONE"], "180000:189999");  // stored unchanged
     EXPECT_EQ(config.value("SYS_INSTANCE_COUNT_MONEY"), 50);
     EXPECT_TRUE(config.value("NO_SUCH_KEY").is_null());
     EXPECT_EQ(config.number("SYS_INSTANCE_COUNT_MONEY"), 50);
@@ -209,16 +210,16 @@ TEST(GameConfig, BuiltFromTheSystemAndPointsTables) {
     EXPECT_EQ(errorOf([&] { config.number("MERCENARY_ID_ZONE"); }), "system_config: no number under MERCENARY_ID_ZONE");
     EXPECT_EQ(errorOf([&] { config.number("NO_SUCH_KEY"); }), "system_config: no number under NO_SUCH_KEY");
 
-    const Json& points = config.points_config();
+    const Json& points = qz::App::points_config();
     EXPECT_EQ(points["hero_180101"]["hp_points"], "0,160");
     EXPECT_EQ(points["npc_190001"], TableMetaHelper::getData("points")["3"]);
 
     // The reset forgets both maps; the next load builds them again from the cached tables.
     config.reset();
     EXPECT_FALSE(config.isLoaded());
-    EXPECT_EQ(errorOf([&] { config.points_config(); }), "system_config is not loaded");
+    EXPECT_EQ(errorOf([&] { qz::App::points_config(); }), "system_config is not loaded");
     config.load();
-    EXPECT_EQ(config.system_config().size(), TableMetaHelper::getData("system").size());
+    EXPECT_EQ(qz::App::system_config().size(), TableMetaHelper::getData("system").size());
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ TEST_F(UserModelsTest, ServerListGoesToTheGlobalAndTheAccountIdTakesIt) {
     EXPECT_EQ(UserModels::user()->field("fcm"), 1);
 }
 
+TEST_F(UserModelsTest, ServerListQueryValuesArePercentEncoded) {
+    qz::ClientInfo::shared().copyFrom({{"channelName", "测 a&b=c"}});
+    loadServers();
+    EXPECT_EQ(query, "versionNo=0.1.10&operator=%E6%B5%8B%20a%26b%3Dc");
+}
+
 TEST_F(UserModelsTest, LoginToServerStoresTheChoiceLogsInAndTakesTheLoginReply) {
     loadServers();
     UserModels::user()->setUserIdentify("u-42");

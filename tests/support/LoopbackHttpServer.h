@@ -1,68 +1,8 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
+// The game server's core lives in server/, shared with the development server.
+#include "server/LoopbackHttpServer.h"
 
 namespace testsupport {
-
-// A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, serving from a background thread
-// (one thread per connection, each connection closed after its reply). Tests set a handler per path;
-// a path without one answers 404. A held path keeps its reply back until the test calls release().
-class LoopbackHttpServer {
-public:
-    struct Request {
-        std::string method;
-        std::string path;
-        std::string query;  // without the "?"
-        std::string body;
-    };
-    struct Reply {
-        int status = 200;
-        std::string body;
-        std::string contentType = "application/json";
-    };
-    using Handler = std::function<Reply(const Request&)>;
-
-    LoopbackHttpServer();
-    ~LoopbackHttpServer();
-    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
-
-    int port() const { return port_; }
-    // "http://127.0.0.1:PORT" followed by the path (and query).
-    std::string url(const std::string& pathAndQuery) const;
-
-    void on(const std::string& path, Handler handler);
-    void reply(const std::string& path, int status, std::string body, std::string contentType = "application/json");
-    // The reply waits until release() (or the server's end).
-    void hold(const std::string& path, int status, std::string body, std::string contentType = "application/json");
-    void release();
-
-    // Every request received so far, in order.
-    std::vector<Request> requests() const;
-
-private:
-    void acceptLoop();
-    void serve(int fd);
-
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread acceptThread_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable releasedChanged_;
-    bool released_ = false;
-    std::map<std::string, Handler> handlers_;
-    std::vector<Request> requests_;
-    std::vector<std::thread> connections_;
-};
-
+using gameserver::LoopbackHttpServer;
 }  // namespace testsupport

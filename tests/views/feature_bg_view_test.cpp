@@ -10,6 +10,7 @@
 #include "platform/scene/Texture.h"
 #include "platform/touch/TouchInjector.h"
 #include "platform/ui/ControlButton.h"
+#include "scenes/Wiring.h"
 #include "support/SceneTest.h"
 #include "views/BaseView.h"
 #include "views/FeatureBgView.h"
@@ -44,7 +45,10 @@ class MapLike : public DungeonMapView {
 
 class FeatureBgViewTest : public testsupport::SceneTest {
 protected:
-    FeatureBgViewTest() { qz::ScreenHooks::clear(); }
+    FeatureBgViewTest() {
+        qz::ScreenHooks::clear();
+        qz::Wiring::install();  // the container's currency bar is a ccb_map row of the product's wiring
+    }
     ~FeatureBgViewTest() override { qz::ScreenHooks::clear(); }
     static platform::Vec2 centre(const platform::Node& node) {
         return node.convertToWorldSpace({node.getContentSize().width / 2, node.getContentSize().height / 2});

@@ -11,6 +11,7 @@
 #include "platform/Scheduler.h"
 #include "platform/scene/Director.h"
 #include "platform/touch/TouchInjector.h"
+#include "scenes/Wiring.h"
 #include "support/SceneTest.h"
 #include "views/BaseView.h"
 #include "views/FeatureBgView.h"
@@ -47,6 +48,9 @@ class FramedScreen : public qz::ViewStatic<FramedScreen, Frame> {
 
 class ViewStaticTest : public testsupport::SceneTest {
 protected:
+    // The page container's currency bar is a ccb_map row of the product's wiring.
+    ViewStaticTest() { qz::Wiring::install(); }
+
     // Counts how often the view raises the event.
     static std::shared_ptr<int> count(qz::Events& view, const std::string& event) {
         auto n = std::make_shared<int>(0);

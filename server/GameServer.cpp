@@ -1,7 +1,8 @@
-#include "support/TestGameServer.h"
+#include "server/GameServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,15 +17,16 @@
 #include "platform/Amf3.h"
 #include "platform/Scheduler.h"
 #include "platform/Zlib.h"
+#include "server/LoopbackListener.h"
 
-namespace testsupport {
+namespace gameserver {
 
 using qz::Json;
 
 namespace {
 
 std::runtime_error failure(const std::string& what) {
-    return std::runtime_error("TestGameServer: " + what + ": " + std::strerror(errno));
+    return std::runtime_error("GameServer: " + what + ": " + std::strerror(errno));
 }
 
 long long elapsedMs(std::chrono::steady_clock::time_point since) {
@@ -33,65 +35,58 @@ long long elapsedMs(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-TestGameServer::TestGameServer(std::shared_ptr<const qz::ServiceMeta> schema) : schema_(std::move(schema)) {
+GameServer::GameServer(std::shared_ptr<const qz::ServiceMeta> schema, int port) : schema_(std::move(schema)) {
     if (!schema_) schema_ = qz::ServiceMeta::load(qz::ServiceMeta::DEFAULT_PATH);
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) throw failure("socket");
-    const int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw failure("bind");
-    if (::listen(listenFd_, 8) != 0) throw failure("listen");
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    const LoopbackListener listener = LoopbackListener::open("GameServer", port, 8, SOCK_NONBLOCK);
+    listenFd_ = listener.fd;
+    port_ = listener.port;
 }
 
-TestGameServer::~TestGameServer() {
+GameServer::~GameServer() {
     platform::Scheduler::shared().unscheduleUpdate(this);
     for (auto& connection : connections_) close(*connection);
     if (listenFd_ >= 0) ::close(listenFd_);
 }
 
-void TestGameServer::on(const std::string& service, Handler handler) {
+void GameServer::on(const std::string& service, Handler handler) {
     qz::ServiceHelper::getMeta(service, *schema_);  // a typo fails here, not in silence later
     handlers_[service] = std::move(handler);
 }
 
-void TestGameServer::replyWith(const std::string& service, const Json& record) {
+void GameServer::replyWith(const std::string& service, const Json& record) {
     on(service, [record](Exchange& exchange) { exchange.reply(record); });
 }
 
-void TestGameServer::pollFromFrames() {
+void GameServer::pollFromFrames() {
     platform::Scheduler::shared().scheduleUpdate(this, [this](double) { pump(); });
 }
 
-TestGameServer::Connection* TestGameServer::latest() {
+GameServer::Connection* GameServer::latest() {
     for (auto it = connections_.rbegin(); it != connections_.rend(); ++it) {
         if ((*it)->fd >= 0) return it->get();
     }
     return nullptr;
 }
 
-bool TestGameServer::clientOpen() const {
+bool GameServer::clientOpen() const {
     for (const auto& connection : connections_) {
         if (connection->fd >= 0) return true;
     }
     return false;
 }
 
-const TestGameServer::Bytes& TestGameServer::received() const {
+const GameServer::Bytes& GameServer::received() const {
     static const Bytes none;
     return connections_.empty() ? none : connections_.back()->received;
 }
 
-void TestGameServer::accept() {
+void GameServer::accept() {
     while (true) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
+        // A push and the reply behind it go out at once, not held back for the peer's ack.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto connection = std::make_unique<Connection>();
         connection->id = ++accepted_;
         connection->fd = fd;
@@ -99,7 +94,7 @@ void TestGameServer::accept() {
     }
 }
 
-void TestGameServer::pump() {
+void GameServer::pump() {
     accept();
     if (!reading_) return;
     // Handlers may accept nothing new but may close connections: walk by index.
@@ -108,7 +103,7 @@ void TestGameServer::pump() {
     }
 }
 
-void TestGameServer::read(Connection& connection) {
+void GameServer::read(Connection& connection) {
     std::uint8_t chunk[64 * 1024];
     while (connection.fd >= 0) {
         const ssize_t n = ::recv(connection.fd, chunk, sizeof chunk, MSG_DONTWAIT);
@@ -133,6 +128,15 @@ void TestGameServer::read(Connection& connection) {
         // Requests carry their length little-endian.
         const std::uint32_t length = std::uint32_t(in[0]) | (std::uint32_t(in[1]) << 8) | (std::uint32_t(in[2]) << 16) |
                                      (std::uint32_t(in[3]) << 24);
+        if (maxRequestFrame_ != 0 && length > maxRequestFrame_) {
+            Request refused;
+            refused.connection = id;
+            refused.malformed = true;
+            requests_.push_back(refused);
+            if (observer_) observer_(refused);
+            close(*current);
+            return;
+        }
         if (in.size() - 4 < length) return;
         Bytes body(in.begin() + 4, in.begin() + 4 + length);
         current->in.erase(current->in.begin(), current->in.begin() + 4 + length);
@@ -140,7 +144,7 @@ void TestGameServer::read(Connection& connection) {
     }
 }
 
-void TestGameServer::handle(Connection& connection, const Bytes& body) {
+void GameServer::handle(Connection& connection, const Bytes& body) {
     Request request;
     request.connection = connection.id;
     Json array;
@@ -148,9 +152,11 @@ void TestGameServer::handle(Connection& connection, const Bytes& body) {
         array = platform::amf3::decode(body);
     } catch (const std::exception&) {
     }
-    if (!array.is_array() || array.size() < 3 || !array[0].is_number_integer() || !array[1].is_number_integer()) {
+    if (!array.is_array() || array.size() < 3 || !array[0].is_number_integer() || !array[1].is_number_integer() ||
+        !array[2].is_array()) {
         request.malformed = true;
         requests_.push_back(request);
+        if (observer_) observer_(request);
         return;
     }
     request.serviceId = array[0].get<int>();
@@ -166,6 +172,7 @@ void TestGameServer::handle(Connection& connection, const Bytes& body) {
         }
     }
     requests_.push_back(request);
+    if (observer_) observer_(request);
     const auto handler = handlers_.find(request.service);
     if (handler == handlers_.end()) return;
     const Request copy = requests_.back();  // requests_ may grow while the handler runs
@@ -173,7 +180,7 @@ void TestGameServer::handle(Connection& connection, const Bytes& body) {
     handler->second(exchange);
 }
 
-void TestGameServer::write(Connection& connection, const Bytes& bytes) {
+void GameServer::write(Connection& connection, const Bytes& bytes) {
     std::size_t sent = 0;
     const auto start = std::chrono::steady_clock::now();
     while (sent < bytes.size() && connection.fd >= 0) {
@@ -192,12 +199,12 @@ void TestGameServer::write(Connection& connection, const Bytes& bytes) {
     }
 }
 
-void TestGameServer::close(Connection& connection) {
+void GameServer::close(Connection& connection) {
     if (connection.fd >= 0) ::close(connection.fd);
     connection.fd = -1;
 }
 
-bool TestGameServer::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+bool GameServer::waitUntil(const std::function<bool()>& done, int timeoutMs) {
     const auto start = std::chrono::steady_clock::now();
     while (true) {
         pump();
@@ -212,25 +219,25 @@ bool TestGameServer::waitUntil(const std::function<bool()>& done, int timeoutMs)
     }
 }
 
-bool TestGameServer::waitForRequests(std::size_t count, int timeoutMs) {
+bool GameServer::waitForRequests(std::size_t count, int timeoutMs) {
     return waitUntil([&] { return requests_.size() >= count; }, timeoutMs);
 }
 
-bool TestGameServer::waitForConnection(int count, int timeoutMs) {
+bool GameServer::waitForConnection(int count, int timeoutMs) {
     return waitUntil([&] { return accepted_ >= count; }, timeoutMs);
 }
 
-void TestGameServer::push(const std::string& service, const Json& record) {
+void GameServer::push(const std::string& service, const Json& record) {
     sendRaw(frame(service, record));
 }
 
-void TestGameServer::sendRaw(const Bytes& bytes) {
+void GameServer::sendRaw(const Bytes& bytes) {
     Connection* connection = latest();
-    if (!connection) throw std::runtime_error("TestGameServer: no client connection to send to");
+    if (!connection) throw std::runtime_error("GameServer: no client connection to send to");
     write(*connection, bytes);
 }
 
-void TestGameServer::releaseHeld() {
+void GameServer::releaseHeld() {
     for (auto& connection : connections_) {
         Bytes held = std::move(connection->held);
         connection->held.clear();
@@ -238,11 +245,11 @@ void TestGameServer::releaseHeld() {
     }
 }
 
-void TestGameServer::closeClient() {
+void GameServer::closeClient() {
     if (Connection* connection = latest()) close(*connection);
 }
 
-Json TestGameServer::valuesOf(const Json& record, const qz::Layout& layout) {
+Json GameServer::valuesOf(const Json& record, const qz::Layout& layout) {
     Json values = Json::array();
     for (const qz::FieldMeta& field : layout) {
         const auto found = record.is_object() ? record.find(field.name) : record.end();
@@ -259,16 +266,16 @@ Json TestGameServer::valuesOf(const Json& record, const qz::Layout& layout) {
     return values;
 }
 
-TestGameServer::Bytes TestGameServer::frame(const std::string& service, const Json& record) const {
+GameServer::Bytes GameServer::frame(const std::string& service, const Json& record) const {
     const qz::ServiceInfo info = qz::ServiceHelper::getMeta(service, *schema_);
     return frameOf(Json::array({info.group->id, info.event->id, valuesOf(record, info.event->outs)}));
 }
 
-TestGameServer::Bytes TestGameServer::frameOf(const Json& array) {
+GameServer::Bytes GameServer::frameOf(const Json& array) {
     return frameOfBody(platform::zlib::deflate(platform::amf3::encode(array)));
 }
 
-TestGameServer::Bytes TestGameServer::frameOfBody(const Bytes& body) {
+GameServer::Bytes GameServer::frameOfBody(const Bytes& body) {
     const auto length = static_cast<std::uint32_t>(body.size());
     Bytes out(4 + body.size());
     for (std::size_t i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
@@ -276,25 +283,25 @@ TestGameServer::Bytes TestGameServer::frameOfBody(const Bytes& body) {
     return out;
 }
 
-void TestGameServer::Exchange::reply(const Json& record) {
+void GameServer::Exchange::reply(const Json& record) {
     send(frame(request.service, record));
 }
 
-void TestGameServer::Exchange::push(const std::string& service, const Json& record) {
+void GameServer::Exchange::push(const std::string& service, const Json& record) {
     send(frame(service, record));
 }
 
-TestGameServer::Bytes TestGameServer::Exchange::frame(const std::string& service, const Json& record) const {
+GameServer::Bytes GameServer::Exchange::frame(const std::string& service, const Json& record) const {
     return server_.frame(service, record);
 }
 
-void TestGameServer::Exchange::send(const Bytes& bytes) {
+void GameServer::Exchange::send(const Bytes& bytes) {
     for (auto& connection : server_.connections_) {
         if (connection->id == request.connection && connection->fd >= 0) server_.write(*connection, bytes);
     }
 }
 
-void TestGameServer::Exchange::hold(const Bytes& bytes) {
+void GameServer::Exchange::hold(const Bytes& bytes) {
     for (auto& connection : server_.connections_) {
         if (connection->id == request.connection) {
             connection->held.insert(connection->held.end(), bytes.begin(), bytes.end());
@@ -302,10 +309,10 @@ void TestGameServer::Exchange::hold(const Bytes& bytes) {
     }
 }
 
-void TestGameServer::Exchange::close() {
+void GameServer::Exchange::close() {
     for (auto& connection : server_.connections_) {
         if (connection->id == request.connection) server_.close(*connection);
     }
 }
 
-}  // namespace testsupport
+}  // namespace gameserver

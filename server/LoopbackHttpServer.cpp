@@ -1,4 +1,4 @@
-#include "support/LoopbackHttpServer.h"
+#include "server/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,10 +10,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
-namespace testsupport {
+#include "server/LoopbackListener.h"
+
+namespace gameserver {
 
 namespace {
 
@@ -51,25 +56,23 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer() {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) throw std::runtime_error("LoopbackHttpServer: socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 16) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+LoopbackHttpServer::LoopbackHttpServer(int port) {
+    const LoopbackListener listener = LoopbackListener::open("LoopbackHttpServer", port, 16);
+    listenFd_ = listener.fd;
+    port_ = listener.port;
+    if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
         ::close(listenFd_);
-        throw std::runtime_error("LoopbackHttpServer: cannot listen on 127.0.0.1");
+        throw std::runtime_error(std::string("LoopbackHttpServer: no wake-up pipe: ") + std::strerror(errno));
     }
-    port_ = ntohs(address.sin_port);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
+    stop();
+}
+
+void LoopbackHttpServer::stop() {
+    if (!acceptThread_.joinable()) return;
     stopping_ = true;
     release();
     const char byte = 0;
@@ -84,6 +87,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     ::close(listenFd_);
     ::close(wakeFds_[0]);
     ::close(wakeFds_[1]);
+    listenFd_ = wakeFds_[0] = wakeFds_[1] = -1;
 }
 
 std::string LoopbackHttpServer::url(const std::string& pathAndQuery) const {
@@ -117,6 +121,11 @@ void LoopbackHttpServer::release() {
         released_ = true;
     }
     releasedChanged_.notify_all();
+}
+
+void LoopbackHttpServer::observe(Observer observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const {
@@ -198,6 +207,12 @@ void LoopbackHttpServer::serve(int fd) {
         }
         reply = handler ? handler(request) : Reply{404, "not found", "text/plain"};
     }
+    Observer observer;
+    {
+        std::lock_guard lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) observer(request, reply);
 
     std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
     response += "Content-Type: " + reply.contentType + "\r\n";
@@ -207,4 +222,4 @@ void LoopbackHttpServer::serve(int fd) {
     sendAll(fd, response);
 }
 
-}  // namespace testsupport
+}  // namespace gameserver

@@ -1,4 +1,4 @@
-#include "support/GameServerServlets.h"
+#include "server/GameServerServlets.h"
 
 #include <openssl/evp.h>
 
@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
-namespace testsupport {
+namespace gameserver {
 
 using qz::Json;
 
@@ -43,9 +44,17 @@ std::map<std::string, std::string> parseQuery(const std::string& query) {
     return out;
 }
 
+// An argument of the request, null when the client sent fewer than the service names.
+Json argument(const GameServer::Request& request, const char* name) {
+    const auto found = request.record.find(name);
+    return found == request.record.end() ? Json() : *found;
+}
+
 }  // namespace
 
-GameServerServlets::GameServerServlets(LoopbackHttpServer& http, TestGameServer& game) : http_(http), game_(game) {
+GameServerServlets::GameServerServlets(LoopbackHttpServer& http, GameServer& game, std::string partner,
+                                       std::string privateKey)
+    : http_(http), game_(game), partner_(std::move(partner)), privateKey_(std::move(privateKey)) {
     roles = Json::array({
         {{"id", 1001},
          {"name", "赵子龙"},
@@ -141,8 +150,8 @@ LoopbackHttpServer::Reply GameServerServlets::onTicket(const LoopbackHttpServer:
     auto q = parseQuery(request.query);
     Ticket ticket;
     ticket.query = request.query;
-    ticket.tokenOk = q["partner"] == kPartner &&
-                     q["token"] == expectedToken(q["uid"], q["partner"], q["time"], q["serverKey"], kPrivateKey);
+    ticket.tokenOk = q["partner"] == partner_ &&
+                     q["token"] == expectedToken(q["uid"], q["partner"], q["time"], q["serverKey"], privateKey_);
     std::lock_guard lock(mutex_);
     LoopbackHttpServer::Reply reply;
     if (!rawTicket_.empty()) {
@@ -168,7 +177,7 @@ void GameServerServlets::install() {
         return reply;
     });
 
-    using Exchange = TestGameServer::Exchange;
+    using Exchange = GameServer::Exchange;
     // Runs `answer` unless a script drops this request or refuses it.
     const auto scripted = [this](const std::string& service, std::function<void(Exchange&)> answer) {
         game_.on(service, [this, service, answer = std::move(answer)](Exchange& ex) {
@@ -183,7 +192,8 @@ void GameServerServlets::install() {
         bool known = false;
         {
             std::lock_guard lock(mutex_);
-            known = issued_.count(ex.request.record.value("sessionId", "")) > 0;
+            const Json ticket = argument(ex.request, "sessionId");
+            known = ticket.is_string() && issued_.count(ticket.get<std::string>()) > 0;
         }
         if (refuseLogins_ > 0) {
             --refuseLogins_;
@@ -207,7 +217,7 @@ void GameServerServlets::install() {
             ex.reply({{"message", kRefused}});
             return;
         }
-        const Json* role = findRole(ex.request.record["roleId"]);
+        const Json* role = findRole(argument(ex.request, "roleId"));
         if (!role) {
             ex.reply({{"message", 2}});
             return;
@@ -219,8 +229,8 @@ void GameServerServlets::install() {
     scripted("ROLE.getUserRole", [this](Exchange& ex) { ex.reply({{"message", 1}, {"roleList", roles}}); });
     scripted("ROLE.createUserRole", [this](Exchange& ex) {
         Json role = {{"id", nextRoleId_++},
-                     {"name", ex.request.record["name"]},
-                     {"avatar", ex.request.record["avatar"]},
+                     {"name", argument(ex.request, "name")},
+                     {"avatar", argument(ex.request, "avatar")},
                      {"level", 1},
                      {"power", 30},
                      {"physical", 20},
@@ -240,4 +250,4 @@ void GameServerServlets::install() {
     });
 }
 
-}  // namespace testsupport
+}  // namespace gameserver

@@ -1,0 +1,97 @@
+#include "scenes/Wiring.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "controllers/SocketController.h"
+#include "lib/App.h"
+#include "lib/AppHooks.h"
+#include "lib/Config.h"
+#include "lib/Entry.h"
+#include "models/GameConfig.h"
+#include "models/RoleModels.h"
+#include "models/TableMetaHelper.h"
+#include "models/UserModels.h"
+#include "net/GameSocket.h"
+#include "update/HotUpdate.h"
+#include "views/DialogView.h"
+#include "views/Loading.h"
+#include "views/ScreenHooks.h"
+#include "views/Tipsbox.h"
+#include "views/UserState.h"
+#include "views/ZOrderConfig.h"
+
+namespace qz {
+
+namespace {
+
+// The application module needs the account module: loaded at start, and again after the soft
+// restart unloaded it, so that the new application object gets a new account record.
+void requireAccount() {
+    if (!UserModels::user()) UserModels::setup();
+}
+
+void installStages() {
+    HotUpdate::registerStage();  // with the unloader of "update.main"
+    Entry::setStage(Entry::kApp, [] {
+        // The build switches are read by now, and read again after a patch: the protocol dump
+        // follows the DEBUG_NET in force.
+        GameSocket::debugNet() = config().DEBUG_NET;
+        requireAccount();
+        App::load();
+    });
+}
+
+void installModels() {
+    requireAccount();
+    RoleModels::setup();
+    auto& unloaders = AppHooks::shared().unloaders;
+    unloaders["models.UserModels"] = [] { UserModels::unload(); };
+    unloaders["models.init"] = [] { GameConfig::shared().reset(); };
+}
+
+void installScreens() {
+    Loading::installHooks();
+    Tipsbox::installHooks();
+    UserState::registerClass();
+
+    ScreenHooks::shared().messageDisplay = [](std::int64_t code) -> std::optional<std::string> {
+        const auto row = TableMetaHelper::getRow("message", Json(code));
+        if (!row) return std::nullopt;
+        const auto display = row->find("display");
+        if (display == row->end() || !display->is_string()) return std::nullopt;
+        return display->get<std::string>();
+    };
+}
+
+void installSession() {
+    AppHooks::shared().destroySocketController = [] { SocketController::destroyInstance(); };
+    auto& session = SocketController::hooks();
+    session.alert = [](const std::string& text) { DialogView::alert(text); };
+    session.netOffAlert = [](const std::string& text, std::function<void()> retry) {
+        const auto dialog = DialogView::alert(text, ZOrderConfig::NetOffDialog);
+        if (dialog && retry) dialog->one("confirm", [retry] { retry(); });
+    };
+    session.message = [](const Json& code) {
+        if (code.is_number_integer()) {
+            Tipsbox::message(code.get<std::int64_t>());
+        } else if (code.is_number()) {
+            Tipsbox::message(static_cast<std::int64_t>(code.get<double>()));
+        } else {
+            Tipsbox::message(std::nullopt);
+        }
+    };
+}
+
+}  // namespace
+
+void Wiring::install() {
+    installStages();
+    installModels();
+    installScreens();
+    installSession();
+}
+
+}  // namespace qz

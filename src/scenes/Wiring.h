@@ -1,0 +1,16 @@
+#pragma once
+
+namespace qz {
+
+// The client's composition root. The parts sit in layers that cannot call each other, so each
+// lower part offers a hook, registry row or unloader and this fills every one that landed code
+// has a filler for: the start-up stages, the account and role stores, the soft restart's
+// unloaders, the spinner and toast, the reply-code texts, the session's alerts, the widget classes
+// of ccb_map and the protocol dump switch. main calls it once before the start-up chain; tests
+// that need the product's wiring call it too.
+class Wiring {
+public:
+    static void install();
+};
+
+}  // namespace qz

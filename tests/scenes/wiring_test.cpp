@@ -1,0 +1,313 @@
+#include "scenes/Wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controllers/SocketController.h"
+#include "lib/App.h"
+#include "lib/AppHooks.h"
+#include "lib/Config.h"
+#include "lib/Entry.h"
+#include "lib/ErrorReport.h"
+#include "lib/Model.h"
+#include "lib/RunningSkills.h"
+#include "lib/StoreRegistry.h"
+#include "models/GameConfig.h"
+#include "models/RoleModels.h"
+#include "models/UserModels.h"
+#include "net/GameSocket.h"
+#include "platform/FileUtils.h"
+#include "platform/HttpClient.h"
+#include "platform/Scheduler.h"
+#include "platform/scene/Director.h"
+#include "platform/scene/Label.h"
+#include "platform/touch/CustomEvents.h"
+#include "platform/touch/EventDispatcher.h"
+#include "sdk/ClientInfo.h"
+#include "support/FramePump.h"
+#include "support/GameServerTest.h"
+#include "update/HotUpdate.h"
+#include "views/CcbMap.h"
+#include "views/DialogView.h"
+#include "views/Loading.h"
+#include "views/ScreenHooks.h"
+#include "views/Tipsbox.h"
+
+namespace {
+
+using platform::Director;
+using qz::App;
+using qz::AppHooks;
+using qz::Json;
+using qz::UserModels;
+using testsupport::GameServerServlets;
+using Log = std::vector<std::string>;
+
+class GuardStore : public qz::Model<GuardStore> {};
+class DestinyStore : public qz::Model<DestinyStore> {};
+
+// A skill playback that, like the battle's, takes itself out of its map when it is released.
+class Skill : public qz::Controller {
+public:
+    Skill(std::string name, Log& log) : name_(std::move(name)), log_(log) {}
+
+protected:
+    void clearOwnFields() override {
+        log_.push_back("release " + name_);
+        qz::RunningSkills::of("SkillController").erase(name_);
+    }
+
+private:
+    std::string name_;
+    Log& log_;
+};
+
+// The product's own wiring over the test game server, which stands where the update server is.
+// The fixture's own application load ran before the wiring, so it is unloaded first.
+class WiringTest : public testsupport::GameServerTest {
+protected:
+    WiringTest() : GameServerTest("qz_wiring_") {
+        App::unload();
+        previousPaths = platform::FileUtils::shared().getSearchPaths();
+        platform::FileUtils::shared().setSearchPaths({"", "res/"});
+        qz::ClientInfo::shared().copyFrom(
+            {{"channelName", GameServerServlets::kPartner}, {"private_key", GameServerServlets::kPrivateKey}});
+        qz::ClientInfo::shared().setUpdateServer(http.url("/"));
+        qz::Wiring::install();
+        console.clear();
+    }
+    ~WiringTest() override {
+        platform::HttpClient::shared().reset();  // a server-list request still under way
+        qz::SocketController::destroyInstance();
+        if (auto spinner = qz::Loading::getInstance()) spinner->hide();
+        qz::Loading::destroyInstance();
+        qz::HotUpdate::unload();
+        App::unload();
+        UserModels::unload();
+        qz::GameConfig::shared().reset();
+        qz::ErrorReport::setAccountHook({});
+        qz::ccb_map().remove("UserState");
+        qz::ScreenHooks::clear();
+        qz::SocketController::hooks() = {};
+        qz::StoreRegistry::clear();
+        qz::Entry::clearStages();
+        for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
+        qz::GameSocket::debugNet() = false;
+        qz::Config::current() = qz::Config{};
+        qz::G_serverInfo() = Json();
+        qz::ClientInfo::shared().reset();
+        platform::FileUtils::shared().setSearchPaths(previousPaths);
+    }
+
+    // The server-list requests the update server received.
+    std::vector<testsupport::LoopbackHttpServer::Request> serverListRequests() const {
+        std::vector<testsupport::LoopbackHttpServer::Request> found;
+        for (const auto& request : http.requests()) {
+            if (request.path == "/serverListServlet") found.push_back(request);
+        }
+        return found;
+    }
+    // Frames until the login placeholder has been shown `count` times in all.
+    bool untilLogins(std::size_t count) {
+        return testsupport::pumpUntil(clock, [&] {
+            std::size_t seen = 0;
+            const std::string& text = console.text();
+            for (auto at = text.find(kLogin); at != std::string::npos; at = text.find(kLogin, at + 1)) ++seen;
+            return seen >= count;
+        });
+    }
+
+    template <class T>
+    std::vector<std::shared_ptr<T>> shown() const {
+        std::vector<std::shared_ptr<T>> found;
+        collect(*Director::shared().getRunningScene(), found);
+        return found;
+    }
+    template <class T>
+    static void collect(const platform::Node& node, std::vector<std::shared_ptr<T>>& found) {
+        for (const auto& child : node.getChildren()) {
+            if (auto view = std::dynamic_pointer_cast<T>(child)) found.push_back(view);
+            collect(*child, found);
+        }
+    }
+
+    static constexpr const char* kLogin = "a placeholder scene stands in";
+    std::vector<std::string> previousPaths;
+};
+
+TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
+    qz::config().DEBUG_NET = true;
+    ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
+    UserModels::user()->setUserIdentify("u-9");
+
+    // One row per hook, registry row or unloader that some landed part has a filler for. Not here
+    // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
+    // session), the guide (Rookie), the skeleton node and its clock, the other screen hooks, the
+    // guard cards' leaderDestinyLv. The session fills RoleModels' send and the developer command
+    // itself when it is made.
+    struct Hook {
+        const char* name;
+        std::function<bool()> filled;
+    };
+    const auto& app = AppHooks::shared();
+    const auto& session = qz::SocketController::hooks();
+    const auto unloader = [&app](const char* name) {
+        const auto it = app.unloaders.find(name);
+        return it != app.unloaders.end() && it->second;
+    };
+    const std::vector<Hook> hooks = {
+        {"stage update.main", [] { return qz::Entry::hasStage(qz::Entry::kHotUpdate); }},
+        {"stage app", [] { return qz::Entry::hasStage(qz::Entry::kApp); }},
+        {"AppHooks::user", [&] { return app.user && app.user(); }},
+        {"AppHooks::loadServerList", [&] { return bool(app.loadServerList); }},
+        {"AppHooks::curRole", [&] { return bool(app.curRole); }},
+        {"AppHooks::hasLoginedRole", [&] { return bool(app.hasLoginedRole); }},
+        {"AppHooks::destroySocketController", [&] { return bool(app.destroySocketController); }},
+        {"unloader update.main", [&] { return unloader(qz::Entry::kHotUpdate); }},
+        {"unloader models.UserModels", [&] { return unloader("models.UserModels"); }},
+        {"unloader models.init", [&] { return unloader("models.init"); }},
+        {"AppHooks::loadingShow", [&] { return bool(app.loadingShow); }},
+        {"AppHooks::loadingHide", [&] { return bool(app.loadingHide); }},
+        {"AppHooks::tipsboxShow", [&] { return bool(app.tipsboxShow); }},
+        {"StoreRegistry RoleModels", [] { return qz::StoreRegistry::isRegistered("RoleModels"); }},
+        {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
+        {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
+        {"SocketController::hooks alert", [&] { return bool(session.alert); }},
+        {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
+        {"SocketController::hooks message", [&] { return bool(session.message); }},
+        {"ErrorReport account", [] { return qz::ErrorReport::body("t", "m").find("uid=u-9") != std::string::npos; }},
+        {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
+    };
+    for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
+}
+
+TEST_F(WiringTest, StartUpAsksTheServerListThenOpensTheLogin) {
+    ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
+    ASSERT_TRUE(untilLogins(1));
+    EXPECT_FALSE(console.contains("the account store is not available yet"));
+    EXPECT_TRUE(console.contains("server list: 1 servers"));
+    const auto asked = serverListRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query, "versionNo=0.1.10&operator=desktop");
+    EXPECT_TRUE(qz::app().user()->eql(UserModels::user()));
+    EXPECT_TRUE(nativeAlert.shown().empty());
+    EXPECT_FALSE(qz::GameSocket::debugNet());  // DEBUG_NET is off in the shipped build
+}
+
+TEST_F(WiringTest, SessionCodesAndAlertsReachTheScreens) {
+    // A reply code with a row in the "message" table shows its text; one without shows its digits.
+    qz::SocketController::hooks().message(Json(1001));
+    qz::SocketController::hooks().message(Json(4242));
+    const auto toasts = shown<qz::Tipsbox>();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[0]->getNode<platform::Label>("txt")->getString(), "体力不足");
+    EXPECT_EQ(toasts[1]->getNode<platform::Label>("txt")->getString(), "4242");
+
+    int retries = 0;
+    qz::SocketController::hooks().netOffAlert("无法连接", [&] { ++retries; });
+    const auto dialogs = shown<qz::DialogView>();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0]->getNode<platform::Label>("txt")->getString(), "无法连接");
+    dialogs[0]->emit("confirm");
+    EXPECT_EQ(retries, 1);
+}
+
+TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsANewApp) {
+    // One registered store besides the role store, and one store the restart does not empty.
+    GuardStore::setup("GuardModels", {"name"});
+    DestinyStore::setup("DestinyModels", {"name"});
+    qz::StoreRegistry::registerModel<GuardStore>("GuardModels");
+    GuardStore::refresh(Json::array({{{"id", 1}}, {{"id", 2}}}));
+    DestinyStore::refresh(Json::array({{{"id", 3}}}));
+    GuardStore::store()->bind("refresh", [] {});
+
+    // What no landed part fills yet is recorded, to see the order of the restart.
+    Log steps;
+    auto& hooks = AppHooks::shared();
+    hooks.destroyMainController = [&] { steps.push_back("MainController"); };
+    hooks.stopRookie = [&] { steps.push_back("Rookie"); };
+    hooks.removeAllUnUsedBone = [&] { steps.push_back("bones"); };
+    hooks.resumeSkeletonClock = [&] { steps.push_back("skeleton clock"); };
+
+    qz::Entry::runStage(qz::Entry::kApp);
+    ASSERT_TRUE(untilLogins(1));
+    const std::shared_ptr<App> old = App::current();
+    ASSERT_NE(old, nullptr);
+    const UserModels::Ptr oldUser = UserModels::user();
+    ASSERT_TRUE(old->user()->eql(oldUser));
+    oldUser->setUserIdentify("u-42");
+    qz::GameConfig::shared().load();
+    qz::RoleModels::refresh(Json::array({{{"id", 7}}}));
+    int oldHeard = 0;
+    old->bind(App::kEnterBackgroundEvent, [&] { ++oldHeard; });
+    qz::SocketController::init({{"host", "127.0.0.1"}, {"port", game.port()}});
+    ASSERT_EQ(old->socket, qz::SocketController::getInstance());
+    old->showLoading();
+    // The spinner keeps its touch listener; the object's own three go with it.
+    const std::size_t baseline = Director::shared().eventDispatcher().listenerCount() - 3;
+    platform::Scheduler::shared().setTimeScale(0.5);
+    auto& skills = qz::RunningSkills::of("SkillController");
+    skills["fire"] = std::make_shared<Skill>("fire", steps);
+    skills["ice"] = std::make_shared<Skill>("ice", steps);
+    auto report = std::make_shared<qz::Controller>();
+    qz::RunningSkills::of("ReportSkillController")["replay"] = report;
+
+    old->reset();
+
+    EXPECT_EQ(GuardStore::count(), 0u);
+    EXPECT_EQ(qz::RoleModels::count(), 0u);
+    EXPECT_EQ(DestinyStore::count(), 1u);
+    EXPECT_FALSE(GuardStore::store()->hasListener("refresh"));
+    EXPECT_EQ(steps, (Log{"MainController", "release fire", "release ice", "Rookie", "bones", "skeleton clock"}));
+    EXPECT_EQ(qz::SocketController::getInstance(), nullptr);
+    EXPECT_EQ(old->socket, nullptr);
+    EXPECT_TRUE(report->released());
+    EXPECT_TRUE(qz::RunningSkills::of("SkillController").empty());
+    EXPECT_EQ(old->loading_count, 0);
+    EXPECT_EQ(platform::Scheduler::shared().timeScale(), 1.0);
+    // The four modules are unloaded: no hot update run, no application object, no account, no tables.
+    EXPECT_EQ(qz::HotUpdate::current(), nullptr);
+    EXPECT_EQ(App::current(), nullptr);
+    EXPECT_EQ(UserModels::user(), nullptr);
+    EXPECT_FALSE(qz::GameConfig::shared().isLoaded());
+    EXPECT_EQ(old->installedListeners(), 0);
+    EXPECT_EQ(Director::shared().eventDispatcher().listenerCount(), baseline);
+
+    // The hot update runs 0.2 s later, not before; the new application object has a new account
+    // record, without the old one's id or server list, so it asks for the list again.
+    clock.advance(0.15);
+    EXPECT_EQ(qz::HotUpdate::current(), nullptr);
+    ASSERT_TRUE(untilLogins(2));
+    const std::shared_ptr<App> fresh = App::current();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    ASSERT_NE(UserModels::user(), nullptr);
+    EXPECT_FALSE(UserModels::user()->eql(oldUser));
+    EXPECT_TRUE(fresh->user()->eql(UserModels::user()));
+    EXPECT_TRUE(UserModels::user()->field("user_identify").is_null());
+    EXPECT_EQ(serverListRequests().size(), 2u);
+    EXPECT_EQ(Director::shared().eventDispatcher().listenerCount(), baseline + 3);
+
+    // The next login builds the tables again.
+    qz::GameConfig::shared().load();
+    EXPECT_FALSE(App::system_config().empty());
+
+    int freshHeard = 0;
+    fresh->bind(App::kEnterBackgroundEvent, [&] { ++freshHeard; });
+    Director::shared().eventDispatcher().dispatchCustomEvent(platform::kEventComeToBackground);
+    EXPECT_EQ(freshHeard, 1);
+    EXPECT_EQ(oldHeard, 0);
+
+    // Restart after restart: the platform listeners never pile up.
+    for (std::size_t i = 0; i < 3; ++i) {
+        App::current()->reset();
+        ASSERT_TRUE(untilLogins(3 + i));
+    }
+    EXPECT_EQ(Director::shared().eventDispatcher().listenerCount(), baseline + 3);
+}
+
+}  // namespace
