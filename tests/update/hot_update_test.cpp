@@ -307,6 +307,26 @@ TEST_F(HotUpdateTest, UnpackFailureKeepsTheOldVersionPaths) {
     EXPECT_EQ(appRuns, 0);
 }
 
+// A link where the patch folder goes is removed, never followed: the folder it points to keeps
+// its files and the patch is unpacked into a real folder.
+TEST_F(HotUpdateTest, ALinkAtThePatchFolderIsReplacedNotEmptied) {
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "one") << "1";
+    std::ofstream(outside / "two") << "2";
+    fs::create_directory_symlink(outside, writable + "0.1.11");
+    serverList(reply({goodPatch("0.1.11", "first")}, {"0.1.11"}));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+    EXPECT_TRUE(pumpUntil([&] { return appRuns == 1; }));
+
+    EXPECT_EQ(readFile(outside / "one"), "1");
+    EXPECT_EQ(readFile(outside / "two"), "2");
+    EXPECT_FALSE(fs::is_symlink(writable + "0.1.11"));
+    EXPECT_EQ(readFile(writable + "0.1.11/res/a.txt"), "first");
+    EXPECT_FALSE(fs::exists(outside / "res"));
+}
+
 // An archive that fails its check is deleted and nothing of it is unpacked; the retry dialog shows
 // the retry line alone.
 TEST_F(HotUpdateTest, ArchiveCheckFailures) {
