@@ -23,6 +23,7 @@
 #include "sdk/ClientInfo.h"
 #include "support/ClientTest.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawHttpPeer.h"
 #include "update/HotUpdate.h"
 #include "update/PatchFixtures.h"
 #include "update/UpdateDialog.h"
@@ -263,6 +264,34 @@ TEST_F(HotUpdateTest, TwoPatchesDownloadWithProgressAndApply) {
     EXPECT_EQ(platform::FileUtils::shared().fullPathForFilename("res/a.txt"), writable + "0.1.12/res/a.txt");
     EXPECT_TRUE(console.contains("apply patch befor\t0.1.10"));
     EXPECT_TRUE(console.contains("apply patch after\t0.1.11,0.1.12"));
+}
+
+// The second archive comes from a peer that sends its head and holds the body back, so its first
+// progress report is the one of 0 %: (1 + 0) / 2 of the whole.
+TEST_F(HotUpdateTest, TheFirstReportOfTheSecondArchiveShowsHalfTheTotal) {
+    testsupport::RawHttpPeer peer;
+    const std::string second = patchfixtures::makeZip({{"0.1.12/res/a.txt", "second"}});
+    const Json held{{"versionNo", "0.1.12"}, {"zip_url", peer.url("/0.1.12.zip")}};
+    serverList(reply({goodPatch("0.1.11", "first"), held}, {"0.1.11", "0.1.12"}, 2));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+
+    ASSERT_TRUE(pumpUntil([&] { return peer.accept(); }));
+    const std::string firstArchiveDone = scene().progressLabel()->getString();
+    peer.send(testsupport::RawHttpPeer::head(second.size()));
+    ASSERT_TRUE(pumpUntil([&] { return scene().progressLabel()->getString() != firstArchiveDone; }));
+    EXPECT_EQ(scene().progressLabel()->getString(), "正在更新(1000K / 2000K)");
+    clock.advance(qz::UpdateScene::kProgressSeconds + 0.1);
+    EXPECT_NEAR(scene().progressBar()->getPercentage(), 50, 0.01);
+
+    peer.send(second);
+    peer.finish();
+    ASSERT_TRUE(pumpUntil([&] { return peer.accept(); }));  // the signature, beside the archive
+    const std::string signature = keys.sign(second);
+    peer.send(testsupport::RawHttpPeer::head(signature.size()) + signature);
+    peer.finish();
+    ASSERT_TRUE(pumpUntil([&] { return appRuns == 1; }));
+    EXPECT_EQ(readFile(writable + "0.1.12/res/a.txt"), "second");
 }
 
 TEST_F(HotUpdateTest, FailingSecondDownloadRetriesFromTheServerList) {
