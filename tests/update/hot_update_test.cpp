@@ -392,7 +392,7 @@ TEST_F(HotUpdateTest, ArchiveCheckFailures) {
 }
 
 TEST_F(HotUpdateTest, EntriesOutsideTheVersionFolderAreRefused) {
-    const std::vector<std::vector<std::pair<std::string, std::string>>> archives = {
+    const std::vector<std::vector<testsupport::ZipEntry>> archives = {
         {{"0.1.11/res/a.txt", "x"}, {"0.1.11/../evil.txt", "x"}},
         {{"0.1.11/res/a.txt", "x"}, {"UserDefault.json", "{}"}},
         {{"0.1.11/res/a.txt", "x"}, {"0.1.12/res/a.txt", "x"}},
@@ -402,7 +402,7 @@ TEST_F(HotUpdateTest, EntriesOutsideTheVersionFolderAreRefused) {
     store->flush();
     const std::string stored = readFile(store->path());
     for (const auto& entries : archives) {
-        SCOPED_TRACE(entries.back().first);
+        SCOPED_TRACE(entries.back().name);
         const std::string archive = patchfixtures::makeZip(entries);
         serverList(reply({patch("0.1.11", archive, keys.sign(archive))}, {"0.1.11"}));
         qz::Entry::runStage(qz::Entry::kHotUpdate);
