@@ -17,6 +17,7 @@
 #include "platform/ProcessExit.h"
 #include "platform/SystemBrowser.h"
 #include "platform/UserDefault.h"
+#include "platform/ZipArchive.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/TextureCache.h"
 #include "platform/touch/TouchInjector.h"
@@ -135,8 +136,8 @@ struct HotUpdateTest : testsupport::ClientTest {
             if (done()) return true;
             clock.advance(0.01, 0.01);
             platform::HttpClient::shared().waitForActivity(2);
-            if (auto run = HotUpdate::current(); run && run->updater() && run->updater()->downloader().running()) {
-                run->updater()->downloader().waitForActivity(2);
+            if (auto run = HotUpdate::current(); run && run->updater() && run->updater()->running()) {
+                run->updater()->waitForActivity(2);
             }
         }
         return done();
@@ -354,6 +355,44 @@ TEST_F(HotUpdateTest, ALinkAtThePatchFolderIsReplacedNotEmptied) {
     EXPECT_FALSE(fs::is_symlink(writable + "0.1.11"));
     EXPECT_EQ(readFile(writable + "0.1.11/res/a.txt"), "first");
     EXPECT_FALSE(fs::exists(outside / "res"));
+}
+
+// A patch of many files is checked and unpacked off the frame thread: the frame that finishes the
+// last download only hands it over, the application stage runs on a later frame, and an update
+// dropped meanwhile leaves no part of its patch (and no staging folder) behind.
+TEST_F(HotUpdateTest, ALargePatchIsAppliedOffTheFrameThread) {
+    const int files = 1000;
+    const auto manyFiles = [&](const std::string& versionNo) {
+        std::vector<testsupport::ZipEntry> entries;
+        for (int i = 0; i < files; ++i) entries.push_back({versionNo + "/res/f" + std::to_string(i) + ".txt", "x"});
+        return patchfixtures::makeZip(entries);
+    };
+    const auto applying = [] {
+        auto* updater = HotUpdate::current()->updater();
+        return updater && updater->applying();
+    };
+    const std::string first = manyFiles("0.1.11");
+    serverList(reply({patch("0.1.11", first, keys.sign(first))}, {"0.1.11"}));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+    ASSERT_TRUE(pumpUntil(applying));
+    EXPECT_EQ(appRuns, 0);
+    EXPECT_EQ(versionPaths(), "(none)");
+    ASSERT_TRUE(pumpUntil([&] { return appRuns == 1; }));
+    EXPECT_EQ(readFile(writable + "0.1.11/res/f" + std::to_string(files - 1) + ".txt"), "x");
+    EXPECT_EQ(versionPaths(), "0.1.11");
+
+    const std::string second = manyFiles("0.1.12");
+    serverList(reply({patch("0.1.12", second, keys.sign(second))}, {"0.1.11", "0.1.12"}));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+    ASSERT_TRUE(pumpUntil(applying));
+    HotUpdate::unload();
+    EXPECT_FALSE(fs::exists(writable + platform::ZipArchive::kStagingName));
+    if (fs::exists(writable + "0.1.12")) {  // only when the worker was done before the drop
+        EXPECT_TRUE(fs::exists(writable + "0.1.12/res/f" + std::to_string(files - 1) + ".txt"));
+    }
+    EXPECT_EQ(versionPaths(), "0.1.11");
 }
 
 // An archive that fails its check is deleted and nothing of it is unpacked; the retry dialog shows
