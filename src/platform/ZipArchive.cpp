@@ -269,11 +269,7 @@ void ZipArchive::writePiece() {
     }
     const Entry& entry = entries_[index_];
     const auto entryFail = [&](const std::string& text) { fail("entry \"" + entry.name + "\": " + text); };
-    const fs::path path = [&] {
-        fs::path p = staging_;
-        for (const auto& part : entry.parts) p /= part;
-        return p;
-    }();
+    const fs::path& path = writing_;
 
     if (!handles_->file) {
         if (const std::string why = makeFolders(entry); !why.empty()) return entryFail(why);
@@ -281,13 +277,15 @@ void ZipArchive::writePiece() {
             ++index_;
             return;
         }
+        writing_ = staging_;
+        for (const auto& part : entry.parts) writing_ /= part;
         handles_->file = zip_fopen_index(handles_->zip.get(), entry.index, 0);
         if (!handles_->file) return entryFail(std::string("cannot read: ") + zip_strerror(handles_->zip.get()));
         // O_NOFOLLOW: nothing but this unpack writes here, and a link would still not redirect it.
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ < 0) return entryFail("cannot write " + path.string() + ": " + std::strerror(errno));
         written_ = 0;
-        return;
+        // The first piece of its content comes with the opening.
     }
 
     const zip_int64_t n = zip_fread(handles_->file, buffer_.data(), buffer_.size());

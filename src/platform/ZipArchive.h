@@ -100,6 +100,7 @@ private:
     std::size_t index_ = 0;
     bool staged_ = false;
     int fd_ = -1;  // the staged file being written
+    std::filesystem::path writing_;
     std::uint64_t written_ = 0;
     std::string lastFolders_;  // the folders of the previous entry, already made
     std::vector<char> buffer_;
