@@ -15,10 +15,10 @@ namespace fs = std::filesystem;
 
 constexpr int kEntries = 100000;
 
-// A patch of 100,000 small files in 100 folders, made once.
-const fs::path& bigArchive() {
-    static const fs::path path = [] {
-        const fs::path file = fs::temp_directory_path() / ("qz-bench-" + std::to_string(::getpid()) + ".zip");
+// A patch of 100,000 small files in 100 folders, made once and removed at the end.
+struct BigArchive {
+    fs::path file = fs::temp_directory_path() / ("qz-bench-" + std::to_string(::getpid()) + ".zip");
+    BigArchive() {
         int error = 0;
         zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         static const std::string content(32, 'x');
@@ -27,9 +27,13 @@ const fs::path& bigArchive() {
             zip_file_add(zip, name.c_str(), zip_source_buffer(zip, content.data(), content.size(), 0), 0);
         }
         zip_close(zip);
-        return file;
-    }();
-    return path;
+    }
+    ~BigArchive() { fs::remove(file); }
+};
+
+const fs::path& bigArchive() {
+    static const BigArchive archive;
+    return archive.file;
 }
 
 fs::path freshTarget() {
