@@ -22,9 +22,24 @@ FileSystem::Result failure(const std::string& what, const fs::path& path, const 
     return {false, what + " " + path.string() + ": " + why};
 }
 
+// The path spelled so that its last part is what gets removed: without trailing slashes, "." parts
+// or doubled slashes, any of which would make the kernel resolve a link there instead of naming it.
+// A ".." part could name another folder than it reads as (through a link on the way): refused.
+FileSystem::Result lastPart(const fs::path& path, const std::string& what, fs::path& out) {
+    for (const auto& part : path) {
+        if (part == "..") return failure(what, path, "has a \"..\" part");
+    }
+    out = path.lexically_normal();
+    if (!out.has_filename() && out.has_relative_path()) out = out.parent_path();
+    if (out.empty() || out == "." || !out.has_relative_path()) return failure(what, path, "names no file");
+    return {};
+}
+
 }  // namespace
 
-FileSystem::Result FileSystem::removeFile(const fs::path& path) {
+FileSystem::Result FileSystem::removeFile(const fs::path& spelled) {
+    fs::path path;
+    if (auto named = lastPart(spelled, "cannot remove", path); !named) return named;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (status.type() == fs::file_type::not_found) return {};
@@ -42,11 +57,18 @@ FileSystem::Result FileSystem::makeDirectories(const fs::path& path) {
     return {};
 }
 
-FileSystem::Result FileSystem::removeDirectory(const fs::path& path) {
+FileSystem::Result FileSystem::removeDirectory(const fs::path& spelled) {
+    fs::path path;
+    if (auto named = lastPart(spelled, "cannot remove folder", path); !named) return named;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(path, ec);
     if (status.type() == fs::file_type::not_found) return {};
     if (ec) return failure("cannot remove folder", path, ec);
+    if (status.type() == fs::file_type::symlink) {
+        // The link goes, its target stays.
+        if (!fs::remove(path, ec) && ec) return failure("cannot remove folder", path, ec);
+        return {};
+    }
     if (status.type() != fs::file_type::directory) return failure("cannot remove folder", path, "not a folder");
     fs::remove_all(path, ec);
     if (ec) return failure("cannot remove folder", path, ec);

@@ -19,12 +19,15 @@ public:
         explicit operator bool() const { return ok; }
     };
 
-    // Deletes a file; success when there is none. A folder at the path is an error.
+    // Deletes a file; success when there is none. A folder at the path is an error. A link at the
+    // path is removed itself, however the path is spelled (trailing "/", "./", doubled slashes); a
+    // path with a ".." part is refused.
     static Result removeFile(const std::filesystem::path& path);
     // Makes the folder and every missing parent; success when it is already there.
     static Result makeDirectories(const std::filesystem::path& path);
-    // Deletes a folder with everything in it, depth first; success when there is none. Links inside
-    // are removed, never followed. A file at the path is an error.
+    // Deletes a folder with everything in it, depth first; success when there is none. Links, at the
+    // path (however spelled, as for removeFile) or inside, are removed, never followed. A file at the
+    // path is an error.
     static Result removeDirectory(const std::filesystem::path& path);
     // The names in a folder (files and folders, not "." or ".."), sorted.
     static Result listDirectory(const std::filesystem::path& path, std::vector<std::string>& names);

@@ -29,6 +29,8 @@ struct ZipDownloader::Transfer {
     double lastActivityMs = 0;
     bool replyBegun = false;
     std::uint64_t received = 0;
+    double windowStartMs = 0;  // the span the minimum rate is measured over
+    std::uint64_t windowStartBytes = 0;
     curl_off_t total = 0;
     curl_off_t now = 0;
     double reportedPercent = -1;
@@ -48,18 +50,25 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+void noteActivity(Transfer* t) {
+    const double nowMs = wallClock().nowMs();
+    if (!t->replyBegun) {
+        t->replyBegun = true;
+        t->windowStartMs = nowMs;
+        t->windowStartBytes = t->received;
+    }
+    t->lastActivityMs = nowMs;
+}
+
 std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    t->replyBegun = true;
-    t->lastActivityMs = wallClock().nowMs();
+    noteActivity(static_cast<Transfer*>(user));
     return size * count;
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    t->replyBegun = true;
-    t->lastActivityMs = wallClock().nowMs();
+    noteActivity(t);
     if (t->received + bytes > t->options.maxBytes) {
         t->tooLarge = true;
         return 0;
@@ -248,6 +257,17 @@ void ZipDownloader::update() {
         finish(kNetwork, "no reply within " + seconds(t->options.connectTimeoutSeconds));
     } else if (t->replyBegun && nowMs - t->lastActivityMs >= t->options.stallTimeoutSeconds * 1000) {
         finish(kNetwork, "no data for " + seconds(t->options.stallTimeoutSeconds));
+    } else if (t->replyBegun && nowMs - t->windowStartMs >= t->options.stallTimeoutSeconds * 1000) {
+        // Head bytes keep a transfer from stalling but do not count here: only the body does.
+        const double spanSeconds = (nowMs - t->windowStartMs) / 1000;
+        const double needed = static_cast<double>(t->options.minBytesPerSecond) * spanSeconds;
+        if (static_cast<double>(t->received - t->windowStartBytes) < needed) {
+            finish(kNetwork, "slower than " + std::to_string(t->options.minBytesPerSecond) + " bytes/s over " +
+                                 seconds(t->options.stallTimeoutSeconds));
+        } else {
+            t->windowStartMs = nowMs;
+            t->windowStartBytes = t->received;
+        }
     }
 }
 

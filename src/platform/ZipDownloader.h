@@ -31,6 +31,10 @@ public:
         double connectTimeoutSeconds = 5;
         // Once the reply has begun, a transfer that sends nothing for this long is given up.
         double stallTimeoutSeconds = 30;
+        // And each span of stallTimeoutSeconds must bring at least this many body bytes a second on
+        // average, so a trickle never keeps a download going: it ends within maxBytes divided by
+        // this, plus the time-outs.
+        std::uint64_t minBytesPerSecond = 1024;
         std::uint64_t maxBytes = std::uint64_t{512} << 20;
     };
     using ErrorCallback = std::function<void(int code, const std::string& message)>;

@@ -1,11 +1,8 @@
 #include "update/PatchCheck.h"
 
-#include <zip.h>
-
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <vector>
 
@@ -82,22 +79,15 @@ std::string PatchCheck::checkReply(const Json& reply) {
 }
 
 std::string PatchCheck::checkEntries(const std::string& archive, const std::string& versionNo) {
-    int openError = 0;
-    std::unique_ptr<zip_t, decltype(&zip_discard)> zip(zip_open(archive.c_str(), ZIP_RDONLY, &openError), &zip_discard);
-    if (!zip) return archive + ": not a readable archive";
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    if (count < 0) return archive + ": the entries cannot be read";
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        const char* raw = zip_get_name(zip.get(), i, ZIP_FL_ENC_RAW);
-        if (!raw) return archive + ": entry " + std::to_string(i) + " has no name";
-        const std::string name = raw;
-        if (const std::string why = platform::ZipArchive::checkEntryName(name); !why.empty()) {
-            return archive + ": entry \"" + name + "\": " + why;
-        }
-        const auto parts = platform::ZipArchive::entryParts(name);
-        const bool folderItself = parts.size() == 1 && name.back() == '/';
-        if (parts.empty() || parts.front() != versionNo || (parts.size() == 1 && !folderItself)) {
-            return archive + ": entry \"" + name + "\" is outside the folder " + versionNo + "/";
+    // The unpacker's own checks first (names, links, devices, fifos, sizes, count), so nothing it
+    // would refuse half-way is ever handed to it.
+    std::vector<platform::ZipArchive::Entry> entries;
+    const auto checked = platform::ZipArchive::checkEntries(archive, platform::ZipArchive::Limits{}, &entries);
+    if (!checked) return checked.error;
+    for (const auto& entry : entries) {
+        const bool folderItself = entry.parts.size() == 1 && entry.directory;
+        if (entry.parts.front() != versionNo || (entry.parts.size() == 1 && !folderItself)) {
+            return archive + ": entry \"" + entry.name + "\" is outside the folder " + versionNo + "/";
         }
     }
     return {};

@@ -22,7 +22,9 @@ public:
     // no two archives of one name) and `historys` (each `versionNo`).
     static std::string checkReply(const Json& reply);
 
-    // Every entry of the archive relative, without "..", and inside the folder `versionNo`.
+    // Every entry of the archive passes the unpacker's checks (a relative name without "..", a plain
+    // file or folder, no link, device or fifo, within the size and count limits) and lies inside the
+    // folder `versionNo`.
     static std::string checkEntries(const std::string& archive, const std::string& versionNo);
 
     // The detached Ed25519 signature (64 raw bytes in `signatureFile`) of the archive, against the

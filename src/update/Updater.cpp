@@ -1,13 +1,19 @@
 #include "update/Updater.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "lib/Config.h"
 #include "lib/Entry.h"
 #include "lib/Log.h"
 #include "lib/Utils.h"
+#include "platform/FileSystem.h"
 #include "platform/FileUtils.h"
+#include "platform/Scheduler.h"
 #include "platform/UserDefault.h"
 #include "platform/ZipArchive.h"
 #include "update/PatchCheck.h"
@@ -68,7 +74,10 @@ Updater::Updater(Json reply, std::string publicKeyHex, Callback callback)
     });
 }
 
-Updater::~Updater() = default;
+Updater::~Updater() {
+    platform::Scheduler::shared().unscheduleUpdate(this);
+    worker_.reset();  // stops and waits for the worker before anything it was given goes
+}
 
 std::string Updater::archivePath(const Json& entry) {
     return platform::FileUtils::shared().getWritablePath() + UpdateFs::basename(entry.at("zip_url").get<std::string>());
@@ -76,7 +85,7 @@ std::string Updater::archivePath(const Json& entry) {
 
 void Updater::start() {
     running_ = true;
-    if (versions_.empty()) return apply();
+    if (versions_.empty()) return finishApply();
     download(0);
 }
 
@@ -102,38 +111,102 @@ void Updater::downloadSignature(std::size_t index) {
     downloader_.start(entry.at("zip_url").get<std::string>() + ".sig", signaturePath(archivePath(entry)), options);
 }
 
-std::optional<std::string> Updater::applyEntry(const Json& entry) {
-    const std::string writable = platform::FileUtils::shared().getWritablePath();
+// What the worker found for one entry; the frame thread logs it and goes on.
+struct Updater::Applied {
+    std::string refused;  // why the archive failed a check
+    std::string removeError;
+    platform::ZipArchive::Result unpacked;
+};
+
+// Runs on the worker: nothing here logs or touches shared state, it only reads and writes files.
+Updater::Applied Updater::applyOnWorker(const std::string& archive, const std::string& signature,
+                                        const std::string& publicKeyHex, const std::string& versionNo,
+                                        const std::string& writable, const std::atomic<bool>& stop) {
+    Applied applied;
+    try {
+        // Nothing of an archive that fails a check is unpacked.
+        applied.refused = PatchCheck::checkSignature(archive, signature, publicKeyHex);
+        if (applied.refused.empty()) applied.refused = PatchCheck::checkEntries(archive, versionNo);
+        if (!applied.refused.empty()) return applied;
+        const auto removed = platform::FileSystem::removeDirectory(writable + versionNo + "/");
+        if (!removed) applied.removeError = removed.error;
+        platform::ZipArchive unpack(archive, writable, platform::ZipArchive::Limits{});
+        // In pieces, so a dropped update stops soon; the unfinished unpack removes what it staged.
+        while (!unpack.step(kStopCheckSeconds)) {
+            if (stop) return applied;
+        }
+        applied.unpacked = unpack.result();
+    } catch (const std::exception& e) {
+        applied.unpacked = platform::ZipArchive::Result{false, archive + ": " + e.what(), 0};
+    }
+    return applied;
+}
+
+struct Updater::Worker {
+    std::atomic<bool> stop{false};
+    std::future<Applied> result;
+    ~Worker() {
+        stop = true;
+        if (result.valid()) result.wait();
+    }
+};
+
+void Updater::apply() {
+    index_ = 0;
+    platform::Scheduler::shared().scheduleUpdate(this, [this](double) { applyFrame(); });
+    startEntry();
+}
+
+void Updater::startEntry() {
+    const Json& entry = versions_[index_];
+    const std::string archive = archivePath(entry);
+    worker_ = std::make_unique<Worker>();
+    try {
+        worker_->result = std::async(std::launch::async, &Updater::applyOnWorker, archive, signaturePath(archive),
+                                     publicKeyHex_, entry.at("versionNo").get<std::string>(),
+                                     platform::FileUtils::shared().getWritablePath(), std::cref(worker_->stop));
+    } catch (const std::system_error& e) {
+        printLog("UPDATE", "cannot start the unpack of %s: %s", archive, e.what());
+        fail(kApplyText);
+    }
+}
+
+void Updater::applyFrame() {
+    if (!worker_ || worker_->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Applied applied = worker_->result.get();
+    worker_.reset();
+    if (auto error = endEntry(versions_[index_], applied)) return fail(*error);
+    if (++index_ < versions_.size()) return startEntry();
+    finishApply();
+}
+
+std::optional<std::string> Updater::endEntry(const Json& entry, const Applied& applied) {
     const std::string versionNo = entry.at("versionNo").get<std::string>();
     const std::string archive = archivePath(entry);
-    const std::string signature = signaturePath(archive);
-
-    // Nothing of an archive that fails a check is unpacked, and the archive is deleted.
-    std::string why = PatchCheck::checkSignature(archive, signature, publicKeyHex_);
-    if (why.empty()) why = PatchCheck::checkEntries(archive, versionNo);
-    if (!why.empty()) {
-        printLog("UPDATE", "patch %s refused: %s", versionNo, why);
+    if (!applied.refused.empty()) {
+        printLog("UPDATE", "patch %s refused: %s", versionNo, applied.refused);
         UpdateFs::remove(archive);
-        UpdateFs::remove(signature);
+        UpdateFs::remove(signaturePath(archive));
         return std::string();
     }
-
-    UpdateFs::rmdir(writable + versionNo + "/");
-    const auto unpacked = platform::ZipArchive::unpack(archive, writable);
-    if (!unpacked) {
-        printLog("UPDATE", "%s", unpacked.error);
-        qz::log("解压zip失败:" + archive + "->" + writable);
+    if (!applied.removeError.empty()) printLog("UPDATE", "rmdir failed: %s", applied.removeError);
+    if (!applied.unpacked) {
+        printLog("UPDATE", "%s", applied.unpacked.error);
+        qz::log("解压zip失败:" + archive + "->" + platform::FileUtils::shared().getWritablePath());
         return std::string(kApplyText);
     }
     UpdateFs::remove(archive);
-    UpdateFs::remove(signature);
+    UpdateFs::remove(signaturePath(archive));
     return std::nullopt;
 }
 
-void Updater::apply() {
-    for (const Json& entry : versions_) {
-        if (auto error = applyEntry(entry)) return fail(*error);
-    }
+void Updater::waitForActivity(int maxMs) {
+    if (downloader_.running()) return downloader_.waitForActivity(maxMs);
+    if (worker_) worker_->result.wait_for(std::chrono::milliseconds(maxMs));
+}
+
+void Updater::finishApply() {
+    platform::Scheduler::shared().unscheduleUpdate(this);
     auto& store = platform::UserDefault::shared();
     qz::log("apply patch befor", store.getStringForKey("version_paths", ""));
     store.setStringForKey("version_paths", PatchCheck::historyPaths(reply_));
@@ -148,6 +221,8 @@ void Updater::apply() {
 }
 
 void Updater::fail(const std::string& text) {
+    platform::Scheduler::shared().unscheduleUpdate(this);
+    worker_.reset();
     running_ = false;
     report(Report{text, 0, false});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,12 +18,16 @@ bool checkBigVerUpdate(const std::string& clientVersion, const std::string& serv
 // Downloads and applies the patches of a checked server-list reply: each archive of `versions`
 // with its detached signature (the archive's address followed by ".sig"), then, entry by entry,
 // the signature and entry checks, the old folder deleted and the archive unpacked into the
-// writable folder; then "version_paths" and the search path.
+// writable folder; then "version_paths" and the search path. The checks and the unpack of an
+// archive run on a worker thread, so the screen keeps drawing however large it is; the frame
+// thread takes each result, and every log line and callback stays on it.
 class Updater {
 public:
     static constexpr double kConnectTimeoutSeconds = 5;
     // A signature is 64 bytes; anything much bigger is not one.
     static constexpr std::uint64_t kMaxSignatureBytes = 4096;
+    // How long the worker unpacks before it looks whether the update was dropped.
+    static constexpr double kStopCheckSeconds = 0.05;
 
     static constexpr const char* kCreateFileText = "创建下载文件失败.";
     static constexpr const char* kNetworkText = "网络不给力,无法下载更新文件.";
@@ -44,8 +49,13 @@ public:
 
     void start();
     bool running() const { return running_; }
-    // The downloader in use (tests wait on its sockets).
+    // The downloader in use.
     platform::ZipDownloader& downloader() { return downloader_; }
+    // True while an archive is checked and unpacked.
+    bool applying() const { return worker_ != nullptr; }
+    // Blocks until the download's sockets or the worker have something to report, at most `maxMs`.
+    // The frame loop never calls it; tests driving frames by hand do, instead of spinning.
+    void waitForActivity(int maxMs);
 
     // Where an entry's archive goes: the writable folder + the last segment of its zip_url.
     static std::string archivePath(const Json& entry);
@@ -53,8 +63,19 @@ public:
 private:
     void download(std::size_t index);
     void downloadSignature(std::size_t index);
+    struct Applied;
+    struct Worker;
+
     void apply();
-    std::optional<std::string> applyEntry(const Json& entry);
+    // Hands entry index_ to a worker: its checks, the old folder's removal and the unpack.
+    void startEntry();
+    void applyFrame();
+    // What the worker found, logged; an error text when the update ends there.
+    std::optional<std::string> endEntry(const Json& entry, const Applied& applied);
+    static Applied applyOnWorker(const std::string& archive, const std::string& signature,
+                                 const std::string& publicKeyHex, const std::string& versionNo,
+                                 const std::string& writable, const std::atomic<bool>& stop);
+    void finishApply();
     void fail(const std::string& text);
     void report(const Report& report);
 
@@ -63,7 +84,8 @@ private:
     std::string publicKeyHex_;
     Callback callback_;
     platform::ZipDownloader downloader_;
-    std::size_t index_ = 0;
+    std::unique_ptr<Worker> worker_;  // while an archive is applied
+    std::size_t index_ = 0;           // the entry being downloaded or applied
     bool running_ = false;
     bool signaturePhase_ = false;
 };

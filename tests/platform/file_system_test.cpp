@@ -68,6 +68,40 @@ TEST_F(FileSystemTest, FoldersAreMadeListedAndRemovedDepthFirstWithoutFollowingL
     EXPECT_NE(made.error.find("cannot make folder " + (base / "file/sub").string()), std::string::npos);
 }
 
+// A link where a folder or file is to be removed goes itself, however the path is spelled: the
+// trailing "/" or "/." would otherwise make the kernel resolve it and empty its target.
+TEST_F(FileSystemTest, ALinkAtThePathIsRemovedNotFollowed) {
+    fs::create_directories(base / "outside");
+    touch(base / "outside/a");
+    touch(base / "outside/b");
+    fs::create_directories(base / "w");
+    const std::string w = (base / "w").string();
+    for (const std::string& spelling :
+         {w + "/0.1.11", w + "/0.1.11/", w + "/0.1.11/.", w + "//0.1.11//", w + "/./0.1.11/./"}) {
+        SCOPED_TRACE(spelling);
+        fs::remove(base / "w/0.1.11");  // a link a failed case left
+        fs::create_directory_symlink(base / "outside", base / "w/0.1.11");
+        const FileSystem::Result removed = FileSystem::removeDirectory(spelling);
+        EXPECT_TRUE(removed) << removed.error;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(base / "w/0.1.11")));
+        EXPECT_TRUE(fs::exists(base / "outside/a") && fs::exists(base / "outside/b"));
+
+        fs::remove(base / "w/0.1.11");
+        fs::create_symlink(base / "outside/a", base / "w/0.1.11");
+        EXPECT_TRUE(FileSystem::removeFile(spelling));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(base / "w/0.1.11")));
+        EXPECT_TRUE(fs::exists(base / "outside/a"));
+        fs::remove(base / "w/0.1.11");
+    }
+    // ".." would name a different folder depending on the links on the way: refused.
+    const FileSystem::Result up = FileSystem::removeDirectory(w + "/0.1.11/..");
+    EXPECT_FALSE(up);
+    EXPECT_NE(up.error.find("\"..\""), std::string::npos) << up.error;
+    EXPECT_TRUE(fs::is_directory(base / "w"));
+    EXPECT_FALSE(FileSystem::removeFile(w + "/../outside/a"));
+    EXPECT_TRUE(fs::exists(base / "outside/a"));
+}
+
 TEST_F(FileSystemTest, FactsAndBasename) {
     touch(base / "a.zip", "12345");
     EXPECT_EQ(FileSystem::fileSize(base / "a.zip"), 5);

@@ -1,50 +1,25 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <list>
 #include <string>
 #include <vector>
 
 #include "platform/ZipArchive.h"
+#include "support/ZipBuilder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::ZipArchive;
 
-struct ZipEntry {
-    std::string name;
-    std::string content;
-    bool directory = false;
-    bool link = false;  // stored with the Unix link type, the content being the link's target
-};
-
-// Writes a zip with libzip itself, so no binary fixture is kept in the tree.
-void writeZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& entry : entries) {
-        zip_int64_t index = 0;
-        if (entry.directory) {
-            index = zip_dir_add(zip, entry.name.c_str(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t* source = zip_source_buffer(zip, entry.content.data(), entry.content.size(), 0);
-            index = zip_file_add(zip, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
-        }
-        ASSERT_GE(index, 0) << entry.name << ": " << zip_strerror(zip);
-        if (entry.link) {
-            zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
-        }
-    }
-    ASSERT_EQ(zip_close(zip), 0);
-}
+using testsupport::writeZip;
+using testsupport::ZipEntry;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -77,13 +52,14 @@ protected:
 
 TEST_F(ZipArchiveTest, UnpacksFoldersAndFilesUnderTheTarget) {
     const std::string big(200000, 'x');
-    writeZip(archive(), {{"0.1.11/", "", true},
+    writeZip(archive(), {{"0.1.11/", ""},
                          {"0.1.11/src/main.lua", "print('patched')"},
                          {"0.1.11/res/ccb/views/Login.ccbi", "{}"},
                          {"./0.1.11/res/data/big.json", big},
                          {"0.1.11/res/empty.txt", ""}});
     fs::create_directories(target / "0.1.11" / "src");
     std::ofstream(target / "0.1.11" / "src" / "main.lua") << "old";
+    std::ofstream(target / "0.1.11" / "src" / "other.lua") << "kept";
 
     const ZipArchive::Result result = ZipArchive::unpack(archive(), target);
     ASSERT_TRUE(result) << result.error;
@@ -92,6 +68,79 @@ TEST_F(ZipArchiveTest, UnpacksFoldersAndFilesUnderTheTarget) {
     EXPECT_EQ(readFile(target / "0.1.11/res/ccb/views/Login.ccbi"), "{}");
     EXPECT_EQ(readFile(target / "0.1.11/res/data/big.json"), big);
     EXPECT_TRUE(fs::is_regular_file(target / "0.1.11/res/empty.txt"));
+    EXPECT_EQ(readFile(target / "0.1.11/src/other.lua"), "kept");
+    EXPECT_FALSE(fs::exists(target / ZipArchive::kStagingName));
+}
+
+// A step does a bounded piece: an archive of many files takes at least a step per file, nothing
+// reaches the target before the last steps, and an unpack dropped half-way leaves the disk as it was.
+TEST_F(ZipArchiveTest, AnUnpackInStepsPutsEverythingInPlaceOnlyAtTheEnd) {
+    std::vector<ZipEntry> entries;
+    const std::string big(100 * 1024, 'b');  // two pieces of writing each
+    for (int i = 0; i < 40; ++i) entries.push_back({"0.1.11/res/f" + std::to_string(i) + ".txt", big});
+    writeZip(archive(), entries);
+    std::ofstream(target / "keep.txt") << "kept";
+    const auto limits = ZipArchive::Limits{};
+
+    int steps = 0, firstInPlace = 0;
+    ZipArchive unpack(archive(), target, limits);
+    while (!unpack.step(0)) {
+        ++steps;
+        if (!firstInPlace && fs::exists(target / "0.1.11")) firstInPlace = steps;
+    }
+    ASSERT_TRUE(unpack.result()) << unpack.result().error;
+    EXPECT_GE(steps, 80);
+    EXPECT_GE(firstInPlace, steps - 2);  // one of the last pieces moves the folder
+    EXPECT_EQ(unpack.result().files, 40u);
+    EXPECT_EQ(readFile(target / "0.1.11/res/f39.txt"), big);
+    EXPECT_FALSE(fs::exists(target / ZipArchive::kStagingName));
+
+    fs::remove_all(target / "0.1.11");
+    {
+        ZipArchive dropped(archive(), target, limits);
+        for (int i = 0; i < steps / 2; ++i) ASSERT_FALSE(dropped.step(0));
+        EXPECT_TRUE(fs::exists(target / ZipArchive::kStagingName));
+    }
+    EXPECT_EQ(tree(target), std::vector<std::string>{"keep.txt"});
+}
+
+// What lies in the target is checked for every entry before anything moves: a folder where a file
+// goes, or a file where a folder goes, fails the unpack with the target as it was.
+TEST_F(ZipArchiveTest, SomethingInTheWayInTheTargetFailsBeforeAnythingMoves) {
+    writeZip(archive(), {{"0.1.11/res/a.txt", "a"}, {"0.1.12/b.txt", "b"}, {"0.1.13/c/d.txt", "d"}});
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::string why;
+    } cases[] = {
+        {"a folder in place of a file", [&] { fs::create_directories(target / "0.1.11/res/a.txt"); }, "is a folder"},
+        {"a file in place of a folder", [&] { std::ofstream(target / "0.1.13") << "file"; }, "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(target);
+        fs::create_directories(target);
+        c.arrange();
+        const std::vector<std::string> before = tree(target);
+        const ZipArchive::Result result = ZipArchive::unpack(archive(), target);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_EQ(tree(target), before);
+    }
+}
+
+// A staging folder left by a crash goes with the next unpack; an entry may not take its name.
+TEST_F(ZipArchiveTest, TheStagingFolderIsTheUnpacksOwn) {
+    fs::create_directories(target / ZipArchive::kStagingName / "0.1.11");
+    std::ofstream(target / ZipArchive::kStagingName / "0.1.11" / "stale.txt") << "stale";
+    writeZip(archive(), {{"0.1.11/a.txt", "a"}});
+    ASSERT_TRUE(ZipArchive::unpack(archive(), target));
+    EXPECT_EQ(tree(target), (std::vector<std::string>{"0.1.11", "0.1.11/a.txt"}));
+
+    writeZip(archive(), {{std::string(ZipArchive::kStagingName) + "/a.txt", "a"}});
+    const ZipArchive::Result result = ZipArchive::unpack(archive(), target);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error.find("the name of the staging folder"), std::string::npos) << result.error;
 }
 
 TEST_F(ZipArchiveTest, AnEntryOutsideTheFolderFailsTheWholeUnpackBeforeAnythingIsWritten) {
@@ -119,7 +168,7 @@ TEST_F(ZipArchiveTest, AnEntryOutsideTheFolderFailsTheWholeUnpackBeforeAnythingI
 }
 
 TEST_F(ZipArchiveTest, LinksInTheArchiveOrAlreadyInTheFolderAreNeverFollowed) {
-    writeZip(archive(), {{"0.1.11/ok.txt", "fine"}, {"0.1.11/escape", "../../outside", false, true}});
+    writeZip(archive(), {{"0.1.11/ok.txt", "fine"}, {"0.1.11/escape", "../../outside", S_IFLNK | 0777}});
     ZipArchive::Result result = ZipArchive::unpack(archive(), target);
     EXPECT_FALSE(result);
     EXPECT_NE(result.error.find("\"0.1.11/escape\": a link"), std::string::npos) << result.error;
@@ -141,6 +190,54 @@ TEST_F(ZipArchiveTest, LinksInTheArchiveOrAlreadyInTheFolderAreNeverFollowed) {
     result = ZipArchive::unpack(archive(), target);
     EXPECT_FALSE(result);
     EXPECT_FALSE(fs::exists(base / "elsewhere" / "stolen"));
+}
+
+// An entry that fails while it is written leaves the disk as it was: no file of the archive and no
+// folder it made, beside a file that was there before.
+TEST_F(ZipArchiveTest, AnEntryThatFailsWhileWrittenLeavesNothingBehind) {
+    const std::string content = "the content of a patched file";
+    const struct {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        std::function<void()> damageIt;
+        std::string why;
+    } cases[] = {
+        {"a file then a folder of its name",
+         {{"0.1.11/one.txt", "1"}, {"0.1.11/res", "file"}, {"0.1.11/res/two.txt", "2"}},
+         [] {},
+         "is not a folder"},
+        {"a folder then a file of its name",
+         {{"0.1.11/res/one.txt", "1"}, {"0.1.11/res", "file"}},
+         [] {},
+         "Is a directory"},
+        {"a wrong CRC",
+         {{"0.1.11/res/one.txt", "1"}, {"0.1.11/res/deep/bad.txt", content, 0, true}},
+         [&] { testsupport::replaceBytes(archive(), content, "THE content of a patched file"); },
+         "CRC error"},
+        {"a size larger than the content",
+         {{"0.1.11/res/one.txt", "1"}, {"0.1.11/res/deep/bad.txt", content, 0, true}},
+         [&] {
+             const std::string size = testsupport::littleEndian32(static_cast<std::uint32_t>(content.size()));
+             testsupport::replaceBytes(
+                 archive(), size + size,
+                 testsupport::littleEndian32(static_cast<std::uint32_t>(content.size())) +
+                     testsupport::littleEndian32(static_cast<std::uint32_t>(content.size() + 10)));
+         },
+         "\"0.1.11/res/deep/bad.txt\": cannot read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(target);
+        fs::create_directories(target);
+        std::ofstream(target / "keep.txt") << "kept";
+        writeZip(archive(), c.entries);
+        c.damageIt();
+        const ZipArchive::Result result = ZipArchive::unpack(archive(), target);
+        EXPECT_FALSE(result);
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_EQ(tree(target), std::vector<std::string>{"keep.txt"});
+        EXPECT_EQ(readFile(target / "keep.txt"), "kept");
+    }
 }
 
 TEST_F(ZipArchiveTest, SizeLimitsAndDamagedArchivesAreRefusedClearly) {

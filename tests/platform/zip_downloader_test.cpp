@@ -1,7 +1,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/ZipDownloader.h"
 #include "support/ClientTest.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawHttpPeer.h"
 
 namespace {
 
@@ -71,6 +71,15 @@ protected:
         }
         return !downloader.running();
     }
+    // Frames of 1 ms that wait for the network between them, until `done` or the frame limit.
+    bool framesUntil(const std::function<bool()>& done, int maxFrames = 200) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            downloader.waitForActivity(20);
+            clock.advance(0.001, 0.001);
+        }
+        return done();
+    }
     bool partFilesLeft() const {
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.path().filename().string().find(".part-") != std::string::npos) return true;
@@ -85,7 +94,6 @@ protected:
     std::optional<std::pair<int, std::string>> failure;
     std::vector<double> progress;
     std::optional<fs::path> done;
-    int stalledPeer = -1;
 };
 
 TEST_F(ZipDownloaderTest, DownloadsIntoATemporaryFileAndRenamesItWhenComplete) {
@@ -162,33 +170,12 @@ TEST_F(ZipDownloaderTest, AServerThatNeverAnswersTimesOutOnTheWallClock) {
 }
 
 TEST_F(ZipDownloaderTest, AReplyThatStallsIsGivenUpAfterTheStallTimeOut) {
-    // A raw peer that sends the head and a few bytes of a longer body, then nothing.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t size = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-
-    downloader.start("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/0.1.11.zip", file());
-    for (int i = 0; i < 200 && !progress.size(); ++i) {
-        downloader.waitForActivity(20);
-        clock.advance(0.001, 0.001);
-        if (i == 0) {
-            pollfd waiting{listener, POLLIN, 0};
-            ASSERT_EQ(::poll(&waiting, 1, 5000), 1) << "the downloader never connected";
-            const int peer = ::accept(listener, nullptr, nullptr);
-            ASSERT_GE(peer, 0);
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc";
-            ASSERT_EQ(::send(peer, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-            ::close(listener);
-            // The peer stays open (half the body is still "coming"): closed at the end of the test.
-            stalledPeer = peer;
-        }
-    }
-    ASSERT_FALSE(progress.empty());
+    // The head and a few bytes of a longer body, then nothing.
+    testsupport::RawHttpPeer peer;
+    downloader.start(peer.url("/0.1.11.zip"), file());
+    ASSERT_TRUE(framesUntil([&] { return peer.accept(); })) << "the downloader never connected";
+    peer.send(testsupport::RawHttpPeer::head(1000) + "abc");
+    ASSERT_TRUE(framesUntil([&] { return !progress.empty(); }));
     EXPECT_LT(progress.back(), 1.0);
 
     clock.advance(29.5, 0.5);
@@ -199,7 +186,47 @@ TEST_F(ZipDownloaderTest, AReplyThatStallsIsGivenUpAfterTheStallTimeOut) {
     EXPECT_EQ(failure->second, "no data for 30 s");
     EXPECT_FALSE(fs::exists(file()));
     EXPECT_FALSE(partFilesLeft());
-    ::close(stalledPeer);
+}
+
+// A peer that sends one byte just inside the stall time-out, again and again, in the head or in the
+// body, is ended by the minimum rate within one window of the stall time-out.
+TEST_F(ZipDownloaderTest, ATrickleJustInsideTheStallTimeOutEndsAtTheMinimumRate) {
+    const struct {
+        const char* name;
+        std::string first;
+        std::string drop;
+    } cases[] = {
+        {"body", testsupport::RawHttpPeer::head(100000) + "a", "a"},
+        {"head", "HTTP/1.1 200 OK\r\n", "X-Slow: 1\r\n"},
+    };
+    double endedMs = 0;
+    downloader.setErrorCallback([&](int code, const std::string& message) {
+        failure = {code, message};
+        endedMs = clock.nowMs();
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        failure.reset();
+        testsupport::RawHttpPeer peer;
+        downloader.start(peer.url("/0.1.11.zip"), file());
+        ASSERT_TRUE(framesUntil([&] { return peer.accept(); }));
+        peer.send(c.first);
+        const double began = clock.nowMs();
+        for (int i = 0; i < 20 && downloader.running(); ++i) {
+            clock.advance(29, 0.5);
+            if (!downloader.running()) break;
+            peer.send(c.drop);
+            framesUntil([&] { return false; }, 1);  // the byte is taken
+        }
+        EXPECT_FALSE(downloader.running()) << "still running after " << (clock.nowMs() - began) / 1000 << " s";
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->first, ZipDownloader::kNetwork);
+        EXPECT_EQ(failure->second, "slower than 1024 bytes/s over 30 s");
+        EXPECT_GE(endedMs - began, 30000);  // the first frame after one span (frames of 0.5 s)
+        EXPECT_LE(endedMs - began, 31000);
+        EXPECT_FALSE(partFilesLeft());
+        downloader.cancel();
+    }
 }
 
 TEST_F(ZipDownloaderTest, AFileThatCannotBeMadeIsCodeOneAndATooBigBodyCodeThree) {

@@ -10,9 +10,7 @@
 
 namespace testsupport {
 
-namespace {
-
-int listenOn(int backlog, int& port) {
+int listenOnLoopback(int backlog, int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
     sockaddr_in address{};
@@ -26,6 +24,8 @@ int listenOn(int backlog, int& port) {
     return fd;
 }
 
+namespace {
+
 bool waitFor(int fd, short events, int timeoutMs) {
     pollfd waiting{fd, events, 0};
     return ::poll(&waiting, 1, timeoutMs) == 1;
@@ -35,7 +35,7 @@ bool waitFor(int fd, short events, int timeoutMs) {
 
 int closedPort() {
     int port = 0;
-    ::close(listenOn(-1, port));
+    ::close(listenOnLoopback(-1, port));
     return port;
 }
 
@@ -52,7 +52,7 @@ bool waitHangup(int fd, int timeoutMs) {
 }
 
 BlackHole::BlackHole() {
-    listenFd_ = listenOn(0, port_);
+    listenFd_ = listenOnLoopback(0, port_);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

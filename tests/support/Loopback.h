@@ -6,6 +6,8 @@ namespace testsupport {
 
 // A port on 127.0.0.1 with nothing listening (bound, then closed again).
 int closedPort();
+// A socket bound to an ephemeral port of 127.0.0.1 (set in `port`), listening unless `backlog` < 0.
+int listenOnLoopback(int backlog, int& port);
 // Waits until `fd` is readable (or writable); false when `timeoutMs` passed first.
 bool waitReadable(int fd, int timeoutMs = 2000);
 bool waitWritable(int fd, int timeoutMs = 2000);

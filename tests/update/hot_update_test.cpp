@@ -17,12 +17,14 @@
 #include "platform/ProcessExit.h"
 #include "platform/SystemBrowser.h"
 #include "platform/UserDefault.h"
+#include "platform/ZipArchive.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/TextureCache.h"
 #include "platform/touch/TouchInjector.h"
 #include "sdk/ClientInfo.h"
 #include "support/ClientTest.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawHttpPeer.h"
 #include "update/HotUpdate.h"
 #include "update/PatchFixtures.h"
 #include "update/UpdateDialog.h"
@@ -134,8 +136,8 @@ struct HotUpdateTest : testsupport::ClientTest {
             if (done()) return true;
             clock.advance(0.01, 0.01);
             platform::HttpClient::shared().waitForActivity(2);
-            if (auto run = HotUpdate::current(); run && run->updater() && run->updater()->downloader().running()) {
-                run->updater()->downloader().waitForActivity(2);
+            if (auto run = HotUpdate::current(); run && run->updater() && run->updater()->running()) {
+                run->updater()->waitForActivity(2);
             }
         }
         return done();
@@ -265,6 +267,34 @@ TEST_F(HotUpdateTest, TwoPatchesDownloadWithProgressAndApply) {
     EXPECT_TRUE(console.contains("apply patch after\t0.1.11,0.1.12"));
 }
 
+// The second archive comes from a peer that sends its head and holds the body back, so its first
+// progress report is the one of 0 %: (1 + 0) / 2 of the whole.
+TEST_F(HotUpdateTest, TheFirstReportOfTheSecondArchiveShowsHalfTheTotal) {
+    testsupport::RawHttpPeer peer;
+    const std::string second = patchfixtures::makeZip({{"0.1.12/res/a.txt", "second"}});
+    const Json held{{"versionNo", "0.1.12"}, {"zip_url", peer.url("/0.1.12.zip")}};
+    serverList(reply({goodPatch("0.1.11", "first"), held}, {"0.1.11", "0.1.12"}, 2));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+
+    ASSERT_TRUE(pumpUntil([&] { return peer.accept(); }));
+    const std::string firstArchiveDone = scene().progressLabel()->getString();
+    peer.send(testsupport::RawHttpPeer::head(second.size()));
+    ASSERT_TRUE(pumpUntil([&] { return scene().progressLabel()->getString() != firstArchiveDone; }));
+    EXPECT_EQ(scene().progressLabel()->getString(), "正在更新(1000K / 2000K)");
+    clock.advance(qz::UpdateScene::kProgressSeconds + 0.1);
+    EXPECT_NEAR(scene().progressBar()->getPercentage(), 50, 0.01);
+
+    peer.send(second);
+    peer.finish();
+    ASSERT_TRUE(pumpUntil([&] { return peer.accept(); }));  // the signature, beside the archive
+    const std::string signature = keys.sign(second);
+    peer.send(testsupport::RawHttpPeer::head(signature.size()) + signature);
+    peer.finish();
+    ASSERT_TRUE(pumpUntil([&] { return appRuns == 1; }));
+    EXPECT_EQ(readFile(writable + "0.1.12/res/a.txt"), "second");
+}
+
 TEST_F(HotUpdateTest, FailingSecondDownloadRetriesFromTheServerList) {
     const Json first = goodPatch("0.1.11");
     Json second = goodPatch("0.1.12");
@@ -307,6 +337,64 @@ TEST_F(HotUpdateTest, UnpackFailureKeepsTheOldVersionPaths) {
     EXPECT_EQ(appRuns, 0);
 }
 
+// A link where the patch folder goes is removed, never followed: the folder it points to keeps
+// its files and the patch is unpacked into a real folder.
+TEST_F(HotUpdateTest, ALinkAtThePatchFolderIsReplacedNotEmptied) {
+    const fs::path outside = root / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "one") << "1";
+    std::ofstream(outside / "two") << "2";
+    fs::create_directory_symlink(outside, writable + "0.1.11");
+    serverList(reply({goodPatch("0.1.11", "first")}, {"0.1.11"}));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+    EXPECT_TRUE(pumpUntil([&] { return appRuns == 1; }));
+
+    EXPECT_EQ(readFile(outside / "one"), "1");
+    EXPECT_EQ(readFile(outside / "two"), "2");
+    EXPECT_FALSE(fs::is_symlink(writable + "0.1.11"));
+    EXPECT_EQ(readFile(writable + "0.1.11/res/a.txt"), "first");
+    EXPECT_FALSE(fs::exists(outside / "res"));
+}
+
+// A patch of many files is checked and unpacked off the frame thread: the frame that finishes the
+// last download only hands it over, the application stage runs on a later frame, and an update
+// dropped meanwhile leaves no part of its patch (and no staging folder) behind.
+TEST_F(HotUpdateTest, ALargePatchIsAppliedOffTheFrameThread) {
+    const int files = 1000;
+    const auto manyFiles = [&](const std::string& versionNo) {
+        std::vector<testsupport::ZipEntry> entries;
+        for (int i = 0; i < files; ++i) entries.push_back({versionNo + "/res/f" + std::to_string(i) + ".txt", "x"});
+        return patchfixtures::makeZip(entries);
+    };
+    const auto applying = [] {
+        auto* updater = HotUpdate::current()->updater();
+        return updater && updater->applying();
+    };
+    const std::string first = manyFiles("0.1.11");
+    serverList(reply({patch("0.1.11", first, keys.sign(first))}, {"0.1.11"}));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+    ASSERT_TRUE(pumpUntil(applying));
+    EXPECT_EQ(appRuns, 0);
+    EXPECT_EQ(versionPaths(), "(none)");
+    ASSERT_TRUE(pumpUntil([&] { return appRuns == 1; }));
+    EXPECT_EQ(readFile(writable + "0.1.11/res/f" + std::to_string(files - 1) + ".txt"), "x");
+    EXPECT_EQ(versionPaths(), "0.1.11");
+
+    const std::string second = manyFiles("0.1.12");
+    serverList(reply({patch("0.1.12", second, keys.sign(second))}, {"0.1.11", "0.1.12"}));
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    tap(waitForDialog()->okButton());
+    ASSERT_TRUE(pumpUntil(applying));
+    HotUpdate::unload();
+    EXPECT_FALSE(fs::exists(writable + platform::ZipArchive::kStagingName));
+    if (fs::exists(writable + "0.1.12")) {  // only when the worker was done before the drop
+        EXPECT_TRUE(fs::exists(writable + "0.1.12/res/f" + std::to_string(files - 1) + ".txt"));
+    }
+    EXPECT_EQ(versionPaths(), "0.1.11");
+}
+
 // An archive that fails its check is deleted and nothing of it is unpacked; the retry dialog shows
 // the retry line alone.
 TEST_F(HotUpdateTest, ArchiveCheckFailures) {
@@ -343,7 +431,7 @@ TEST_F(HotUpdateTest, ArchiveCheckFailures) {
 }
 
 TEST_F(HotUpdateTest, EntriesOutsideTheVersionFolderAreRefused) {
-    const std::vector<std::vector<std::pair<std::string, std::string>>> archives = {
+    const std::vector<std::vector<testsupport::ZipEntry>> archives = {
         {{"0.1.11/res/a.txt", "x"}, {"0.1.11/../evil.txt", "x"}},
         {{"0.1.11/res/a.txt", "x"}, {"UserDefault.json", "{}"}},
         {{"0.1.11/res/a.txt", "x"}, {"0.1.12/res/a.txt", "x"}},
@@ -353,7 +441,7 @@ TEST_F(HotUpdateTest, EntriesOutsideTheVersionFolderAreRefused) {
     store->flush();
     const std::string stored = readFile(store->path());
     for (const auto& entries : archives) {
-        SCOPED_TRACE(entries.back().first);
+        SCOPED_TRACE(entries.back().name);
         const std::string archive = patchfixtures::makeZip(entries);
         serverList(reply({patch("0.1.11", archive, keys.sign(archive))}, {"0.1.11"}));
         qz::Entry::runStage(qz::Entry::kHotUpdate);
