@@ -40,14 +40,15 @@ int compareKey(const std::string& key, const std::string& name) {
 
 }  // namespace
 
-Json ReplyReader::read(std::span<const std::uint8_t> bytes, const std::shared_ptr<const ServiceMeta>& schema) {
+Json ReplyReader::read(std::span<const std::uint8_t> bytes, const std::shared_ptr<const ServiceMeta>& schema,
+                       const platform::amf3::Limits& limits) {
     if (schema != schema_) {
         clear();
         schema_ = schema;
     }
     last_ = nullptr;
     try {
-        Json reply = readFast(bytes, *schema_);
+        Json reply = readFast(bytes, *schema_, limits);
         dropped_.clear();
         return reply;
     } catch (...) {
@@ -55,11 +56,12 @@ Json ReplyReader::read(std::span<const std::uint8_t> bytes, const std::shared_pt
         dropped_.clear();
         rows_.clear();
     }
-    return ServiceHelper::parseOut(platform::amf3::decode(bytes), *schema_);
+    return ServiceHelper::parseOut(platform::amf3::decode(bytes, limits), *schema_);
 }
 
-Json ReplyReader::readFast(std::span<const std::uint8_t> bytes, const ServiceMeta& schema) {
-    platform::amf3::Amf3Reader in(bytes, platform::amf3::Limits{});
+Json ReplyReader::readFast(std::span<const std::uint8_t> bytes, const ServiceMeta& schema,
+                           const platform::amf3::Limits& limits) {
+    platform::amf3::Amf3Reader in(bytes, limits);
     const auto count = in.enterDenseArray();
     if (!count || *count <= 2) throw NotInShape{};
     const Json serviceId = in.readValue();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "net/ServiceMeta.h"
+#include "platform/Amf3.h"
 
 namespace platform::amf3 {
 class Amf3Reader;
@@ -29,8 +30,9 @@ public:
     static constexpr std::size_t MAX_KEPT_FIELDS = 32 * 1024;
     static constexpr std::size_t MAX_KEPT_BYTES = 16 * 1024 * 1024;
 
-    // Throws what amf3::decode or parseOut throw.
-    Json read(std::span<const std::uint8_t> bytes, const std::shared_ptr<const ServiceMeta>& schema);
+    // Throws what amf3::decode (under `limits`) or parseOut throw.
+    Json read(std::span<const std::uint8_t> bytes, const std::shared_ptr<const ServiceMeta>& schema,
+              const platform::amf3::Limits& limits = {});
     // Takes back the record that the last read handed out ({data, event_identifier, service_event});
     // any other is left as it is.
     void recycle(Json&& reply);
@@ -51,7 +53,7 @@ private:
         std::vector<char> present;
     };
 
-    Json readFast(std::span<const std::uint8_t> bytes, const ServiceMeta& schema);
+    Json readFast(std::span<const std::uint8_t> bytes, const ServiceMeta& schema, const platform::amf3::Limits& limits);
     Json readRecord(platform::amf3::Amf3Reader& in, Pool& kept, const std::vector<std::size_t>& order,
                     std::size_t depth);
     Json readList(platform::amf3::Amf3Reader& in, std::size_t count, const FieldMeta& field, std::size_t depth);

@@ -32,8 +32,8 @@ public:
     // later reference to an array read this way is refused: such input is the generic reader's.
     std::optional<std::size_t> enterDenseArray();
     void leaveArray() { leave(); }
-    // Reads the next value into `target`: a number, boolean or null overwrites it in place, a
-    // string keeps the storage of the string `target` holds; anything else is readValue's.
+    // Reads the next value into `target`: an integer or double overwrites a number of its type in
+    // place, a string keeps the storage of the string `target` holds; anything else is readValue's.
     void readInto(Json& target);
 
 private:

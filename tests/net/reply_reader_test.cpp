@@ -186,6 +186,16 @@ TEST(ReplyReader, KeepsTheDecodeBoundsAndItsOwnRetentionBound) {
     EXPECT_NE(deepOutcome.error.find("nesting deeper than 64 levels"), std::string::npos) << deepOutcome.error;
     EXPECT_TRUE(same(deepOutcome, reference(tooDeep, *ownSchema())));
 
+    // The output bound, as the caller sets it.
+    const platform::amf3::Limits tight{.maxDepth = platform::amf3::kMaxDepth, .maxOutput = 256};
+    const Bytes wide = reply({1, {{1, "a", true}, {2, "b", true}, {3, "c", true}, {4, "d", true}}});
+    const Outcome bounded = outcome([&] { return reader.read(wide, ownSchema(), tight); });
+    EXPECT_NE(bounded.error.find("over the bound of 256 bytes"), std::string::npos) << show(bounded);
+    EXPECT_TRUE(same(bounded, outcome([&] {
+                         return qz::ServiceHelper::parseOut(platform::amf3::decode(wide, tight), *ownSchema());
+                     })));
+    EXPECT_TRUE(outcome([&] { return reader.read(wide, ownSchema()); }).record);
+
     Json items = Json::array();
     for (int i = 0; i < 20000; ++i) items.push_back({i, "n", true});
     readAndRecycle(reader, reply({1, items}), ownSchema());
