@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "net/FrameReader.h"
+#include "net/GameSocket.h"
 #include "net/ReplyReader.h"
 #include "net/ServiceHelper.h"
 #include "platform/Amf3.h"
 #include "platform/Zlib.h"
+#include "support/TestGameServer.h"
 
 namespace {
 
@@ -206,6 +208,32 @@ TEST(ReplyReader, KeepsTheDecodeBoundsAndItsOwnRetentionBound) {
     qz::ReplyReader other;
     other.recycle(*reference(reply({1, items}), *ownSchema()).record);
     EXPECT_EQ(other.keptFields(), 0u);
+}
+
+TEST(ReplyReader, GameSocketHandsEveryListenerTheRecordOfItsOwnFrame) {
+    // Pushes of one layout, one after the other: the records of each frame are reused
+    // by the next, but only once its callback and listeners are done with them.
+    const auto schema = shippedSchema();
+    qz::GameSocket game({}, schema);
+    const auto info = qz::ServiceHelper::getMeta("WORLDBOSS.refreshData", *schema);
+    const std::vector<Json> records = {
+        {{"message", 1}, {"ranks", {{{"name", "甲"}, {"rank", 1}}, {{"name", "乙"}, {"harmValue", 5.0e9}}}}},
+        {{"message", 1}, {"currentRoleName", "丙"}, {"ranks", {{{"rank", 2}, {"roleId", 7}}}}},
+        {{"message", 1}, {"ranks", Json::array()}},
+        {{"message", 1}, {"ranks", {{{"name", "丁"}, {"rank", 3}, {"roleId", 8}}, {{"name", "戊"}}}}},
+    };
+    std::vector<Json> seen;
+    game.listenServiceEvent("WORLDBOSS.refreshData",
+                            [&](qz::GameSocket&, const Json& record) { seen.push_back(record); });
+    std::vector<Json> expected;
+    for (const Json& record : records) {
+        const Json array = Json::array(
+            {info.group->id, info.event->id, testsupport::TestGameServer::valuesOf(record, info.event->outs)});
+        expected.push_back(qz::ServiceHelper::parseOut(array, *schema)["data"]);
+        game.onData(testsupport::TestGameServer::frameOf(array));
+    }
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(Json::to_cbor(seen[i]), Json::to_cbor(expected[i])) << i;
 }
 
 }  // namespace
