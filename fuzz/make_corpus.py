@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the fuzzers' seed corpora: a handful of tiny valid AMF3 values and zlib streams, and the
-hostile inputs that once hurt the client (kept as regression seeds).
+"""Writes the fuzzers' seed corpora: a handful of tiny valid AMF3 values, zlib streams and replies,
+and the hostile inputs that once hurt the client (kept as regression seeds).
 
 Run from anywhere: python3 fuzz/make_corpus.py
 """
 import pathlib
+import struct
 import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -29,6 +30,68 @@ AMF3 = {
 }
 
 
+class Ref:
+    """An object reference to the index-th array of the value."""
+
+    def __init__(self, index):
+        self.index = index
+
+
+def u29(n):
+    n &= 0x1FFFFFFF
+    if n < 0x80:
+        return bytes([n])
+    if n < 0x4000:
+        return bytes([0x80 | n >> 7, n & 0x7F])
+    if n < 0x200000:
+        return bytes([0x80 | n >> 14, 0x80 | (n >> 7) & 0x7F, n & 0x7F])
+    return bytes([0x80 | n >> 22, 0x80 | (n >> 15) & 0x7F, 0x80 | (n >> 8) & 0x7F, n & 0xFF])
+
+
+def amf3(value, strings=None):
+    """A small AMF3 writer for the seeds: null, booleans, numbers, strings (with references), arrays."""
+    strings = [] if strings is None else strings
+    if value is None:
+        return b"\x01"
+    if value is False or value is True:
+        return b"\x03" if value else b"\x02"
+    if isinstance(value, int) and -(1 << 28) <= value < (1 << 28):
+        return b"\x04" + u29(value)
+    if isinstance(value, (int, float)):
+        return b"\x05" + struct.pack(">d", float(value))
+    if isinstance(value, str):
+        data = value.encode()
+        if data in strings:
+            return b"\x06" + u29(strings.index(data) << 1)
+        if data:
+            strings.append(data)
+        return b"\x06" + u29(len(data) << 1 | 1) + data
+    if isinstance(value, Ref):
+        return b"\x09" + u29(value.index << 1)
+    return b"\x09" + u29(len(value) << 1 | 1) + b"\x01" + b"".join(amf3(v, strings) for v in value)
+
+
+def bag_item(i):
+    return [100000000000 + i, 210001 + i, 1 + i % 9, i % 7, i % 120, False if i % 2 else 1, 15000 * i, 3 * i,
+            None, i % 50 - 25, 2.5 * i]
+
+
+# Replies of the shipped schema ([service id, event id, values]), for the schema-directed reader.
+REPLIES = {
+    "bag": [4, 0, [1, 600, [bag_item(i) for i in range(3)], None, 123456789012]],
+    "ranks": [21, 4, [1, 8.0e9, 9.0e9, 17, 17, "李寻欢", 31000000,
+                      [["云中鹤", 4.0e9 - i, i + 1, 10000 + i] for i in range(4)] + [["李寻欢", 5, 9, 9]], 7]],
+    "push": [2, 101, [5.0e11], "extra", [1, 2]],
+    "long_record": [4, 0, [1, 2, [bag_item(0) + list(range(20)) + ["more"]]]],
+    "empty_lists": [4, 0, [1, 0, [], [], False]],
+    "ref_to_record": [4, 0, [1, 2, [bag_item(1), Ref(3)]]],
+    "ref_to_list": [4, 0, [1, 2, [bag_item(2)], Ref(2)]],
+    "list_not_arrays": [4, 0, [1, 2, [7, "x"]]],
+    "unknown_event": [4, 99, [1]],
+    "short": [4, 0],
+}
+
+
 def main():
     amf3_dir = HERE / "corpus" / "amf3_fuzz"
     zlib_dir = HERE / "corpus" / "zlib_fuzz"
@@ -48,25 +111,19 @@ def main():
     for name, data in zlib_seeds.items():
         (zlib_dir / name).write_bytes(data)
 
+    reply_dir = HERE / "corpus" / "reply_fuzz"
+    reply_dir.mkdir(parents=True, exist_ok=True)
+    for name, value in REPLIES.items():
+        (reply_dir / name).write_bytes(amf3(value))
     hostile_seeds()
-
-
-def u29(value):
-    if value < 0x80:
-        return bytes([value])
-    if value < 0x4000:
-        return bytes([0x80 | (value >> 7), value & 0x7F])
-    if value < 0x200000:
-        return bytes([0x80 | (value >> 14), 0x80 | ((value >> 7) & 0x7F), value & 0x7F])
-    return bytes([0x80 | (value >> 22), 0x80 | ((value >> 15) & 0x7F), 0x80 | ((value >> 8) & 0x7F), value & 0xFF])
 
 
 def amf3_string(text):
     return b"\x06" + u29((len(text) << 1) | 1) + text
 
 
-def frame(amf3):
-    body = zlib.compress(amf3, 9)
+def frame(data):
+    body = zlib.compress(data, 9)
     return len(body).to_bytes(4, "big") + body
 
 

@@ -217,20 +217,18 @@ void GameSocket::clearQueue() {
     sending_ = false;
 }
 
-Json GameSocket::decode(std::span<const std::uint8_t> body) const {
+Json GameSocket::decode(std::span<const std::uint8_t> body) {
     std::vector<std::uint8_t> inflated;
     try {
         inflated = platform::zlib::inflate(body, MAX_INFLATED);
     } catch (const platform::zlib::Error& e) {
         throw Error(std::string("cannot inflate a server frame: ") + e.what());
     }
-    Json array;
     try {
-        array = platform::amf3::decode(inflated);
+        return reader_.read(inflated, schema_);
     } catch (const platform::amf3::DecodeError& e) {
         throw Error(std::string("cannot decode a server frame: ") + e.what());
     }
-    return ServiceHelper::parseOut(std::move(array), *schema_);
 }
 
 void GameSocket::onData(std::span<const std::uint8_t> bytes) {
@@ -279,6 +277,12 @@ void GameSocket::readFrames() {
 }
 
 void GameSocket::receive(Json&& record) {
+    dispatch(record);
+    // Its nodes serve the next reply of the same layout.
+    reader_.recycle(std::move(record));
+}
+
+void GameSocket::dispatch(Json& record) {
     const std::string identifier = std::move(record["event_identifier"].get_ref<std::string&>());
     Json& data = record["data"];
     if (debugNet()) dump("socket receive obj:" + record["service_event"].get<std::string>(), data);
@@ -297,6 +301,7 @@ void GameSocket::receive(Json&& record) {
         Args args;  // not a braced list: that would copy the whole record
         args.emplace_back(std::move(data));
         trigger(identifier, args);
+        data = std::move(std::any_cast<Json&>(args.front()));
     });
     if (wasEmpty) platform::guard("socket send", [&] { sendNext(); });
 }

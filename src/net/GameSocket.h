@@ -12,6 +12,7 @@
 #include "lib/Module.h"
 #include "lib/TCPSocketClient.h"
 #include "net/FrameReader.h"
+#include "net/ReplyReader.h"
 #include "net/ServiceMeta.h"
 #include "platform/Scheduler.h"
 
@@ -111,13 +112,15 @@ private:
     void readFrames();
     void holdReading(bool held);
     void dropSocket();
-    Json decode(std::span<const std::uint8_t> body) const;
+    Json decode(std::span<const std::uint8_t> body);
     void receive(Json&& record);
+    void dispatch(Json& record);
     double number(const char* name) const;
 
     std::shared_ptr<const ServiceMeta> schema_;
     std::shared_ptr<TCPSocketClient> socket_;
     FrameReader buffer_;
+    ReplyReader reader_;
     std::deque<Request> send_queue_;
     bool sending_ = false;
     bool released_ = false;

@@ -15,13 +15,10 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// A whole number stored as a double becomes an integer, so the encoder picks the integer form
-// when it fits and a "long" beyond it keeps every digit as a double.
 Json asWhole(const Json& value) {
-    if (!value.is_number_float()) return value;
-    const double d = value.get<double>();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15) return Json(static_cast<long long>(d));
-    return value;
+    Json whole = value;
+    makeWhole(whole);
+    return whole;
 }
 
 std::string text(const Json& value) {
@@ -29,6 +26,14 @@ std::string text(const Json& value) {
 }
 
 }  // namespace
+
+// A whole number stored as a double becomes an integer, so the encoder picks the integer form
+// when it fits and a "long" beyond it keeps every digit as a double.
+void makeWhole(Json& value) {
+    if (!value.is_number_float()) return;
+    const double d = value.get<double>();
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15) value = static_cast<long long>(d);
+}
 
 std::string eventIdentifier(long long serviceId, long long eventId) {
     return std::to_string(serviceId) + "__" + std::to_string(eventId);
@@ -79,7 +84,7 @@ Json readValues(Json&& values, const Layout& layout, const std::vector<std::size
     for (const std::size_t i : order) {
         if (i >= count) continue;
         Json& value = list[i];
-        if (value.is_null() || (value.is_boolean() && !value.get<bool>())) continue;
+        if (isAbsent(value)) continue;
         const FieldMeta& field = layout[i];
         if (field.list) {
             if (!value.is_array()) throw Error("reply field \"" + field.name + "\" (Object[]) is not an array");
@@ -93,7 +98,8 @@ Json readValues(Json&& values, const Layout& layout, const std::vector<std::size
             }
             fields.emplace_hint(fields.end(), field.name, std::move(elements));
         } else {
-            fields.emplace_hint(fields.end(), field.name, field.whole ? asWhole(value) : std::move(value));
+            if (field.whole) makeWhole(value);
+            fields.emplace_hint(fields.end(), field.name, std::move(value));
         }
     }
     return record;
@@ -109,29 +115,39 @@ Json parseOut(const Json& array, const ServiceMeta& schema) {
     return parseOut(Json(array), schema);
 }
 
+const EventMeta* replyEvent(const Json& serviceId, const Json& eventId, const ServiceMeta& schema,
+                            const GroupMeta*& group) {
+    group = nullptr;
+    const Json sidWhole = asWhole(serviceId);
+    const Json eidWhole = asWhole(eventId);
+    if (!sidWhole.is_number_integer() || !eidWhole.is_number_integer()) return nullptr;
+    const auto sid = sidWhole.get<long long>();
+    const auto eid = eidWhole.get<long long>();
+    if (sid < 0 || sid > std::numeric_limits<int>::max() || eid < 0 || eid > std::numeric_limits<int>::max()) {
+        return nullptr;
+    }
+    group = schema.groupById(static_cast<int>(sid));
+    return group ? schema.eventById(*group, static_cast<int>(eid)) : nullptr;
+}
+
+Json replyOf(Json&& data, const GroupMeta& group, const EventMeta& event) {
+    Json out = Json::object();
+    out["data"] = std::move(data);
+    out["event_identifier"] = eventIdentifier(group.id, event.id);
+    out["service_event"] = group.name + "." + event.name;
+    return out;
+}
+
 Json parseOut(Json&& array, const ServiceMeta& schema) {
     if (!array.is_array() || array.size() <= 2) throw Error("socket receive's table length tooooo small");
-    const Json serviceId = asWhole(array[0]);
-    const Json eventId = asWhole(array[1]);
     const GroupMeta* group = nullptr;
-    const EventMeta* event = nullptr;
-    if (serviceId.is_number_integer() && eventId.is_number_integer()) {
-        const auto sid = serviceId.get<long long>();
-        const auto eid = eventId.get<long long>();
-        if (sid >= 0 && sid <= std::numeric_limits<int>::max() && eid >= 0 && eid <= std::numeric_limits<int>::max()) {
-            group = schema.groupById(static_cast<int>(sid));
-            if (group) event = schema.eventById(*group, static_cast<int>(eid));
-        }
-    }
+    const EventMeta* event = replyEvent(array[0], array[1], schema, group);
     if (!event) {
-        throw Error("ServiceMeta not found!  service_id:" + text(serviceId) + ",event_id:" + text(eventId));
+        throw Error("ServiceMeta not found!  service_id:" + text(asWhole(array[0])) +
+                    ",event_id:" + text(asWhole(array[1])));
     }
     if (!array[2].is_array()) throw Error("socket receive's table not obj in the index=3!");
-    Json out = Json::object();
-    out["data"] = readValues(std::move(array[2]), event->outs, event->outsOrder);
-    out["event_identifier"] = eventIdentifier(group->id, event->id);
-    out["service_event"] = group->name + "." + event->name;
-    return out;
+    return replyOf(readValues(std::move(array[2]), event->outs, event->outsOrder), *group, *event);
 }
 
 }  // namespace qz::ServiceHelper

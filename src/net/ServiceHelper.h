@@ -31,6 +31,19 @@ Json parseOut(Json&& array, const ServiceMeta& schema = ServiceMeta::shared()); 
 // A value array laid out by `layout` -> the record with named fields (null and false stay absent).
 Json parseOutValue(const Json& values, const Layout& layout);
 
+// The rules parseOut reads by, shared with ReplyReader:
+// a reply value that leaves its field absent;
+inline bool isAbsent(const Json& value) {
+    return value.is_null() || (value.is_boolean() && !value.get<bool>());
+}
+// a whole number stored as a double, made an integer (the value of an "int" or "long" field);
+void makeWhole(Json& value);
+// the event of a reply's service and event ids (whole doubles count), or null;
+const EventMeta* replyEvent(const Json& serviceId, const Json& eventId, const ServiceMeta& schema,
+                            const GroupMeta*& group);
+// the record parseOut hands out for the reply record `data` of that event.
+Json replyOf(Json&& data, const GroupMeta& group, const EventMeta& event);
+
 }  // namespace ServiceHelper
 
 }  // namespace qz

@@ -40,6 +40,16 @@ constexpr std::size_t kMemberCost = 48;
 // references expand to gigabytes.
 constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
 
+// A number into `target`, in place when it holds one of the same type.
+template <class Number>
+void putNumber(Json& target, Json::value_t type, Number value) {
+    if (target.type() == type) {
+        *target.get_ptr<Number*>() = value;
+    } else {
+        target = value;
+    }
+}
+
 std::string hex(std::uint8_t b) {
     static constexpr char kDigits[] = "0123456789abcdef";
     return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
@@ -111,6 +121,9 @@ Json Amf3Reader::reference(std::uint32_t header) {
     if (entry.kind == Entry::Kind::Pending) {
         fail("reference cycle: object " + std::to_string(index) + " refers to itself or to an ancestor");
     }
+    if (entry.kind == Entry::Kind::InPlace) {
+        fail("object reference " + std::to_string(index) + " names an array that was read in place");
+    }
     charge(entry.cost - kNodeCost);
     switch (entry.kind) {
         case Entry::Kind::Array: {
@@ -132,6 +145,7 @@ Json Amf3Reader::reference(std::uint32_t header) {
         }
         case Entry::Kind::Number:
         case Entry::Kind::Pending:
+        case Entry::Kind::InPlace:
             break;
     }
     return Json(entry.number);
@@ -160,30 +174,7 @@ void Amf3Reader::put(Json::object_t& members, std::string name, Json value) {
 }
 
 void Amf3Reader::readElement(Json::array_t& items) {
-    // The common scalars are built in place; the rest go through readValue.
-    if (pos_ == end_) failTruncated("a value marker");
-    switch (*pos_) {
-        case kInteger:
-            ++pos_;
-            charge(kNodeCost);
-            items.emplace_back(readInteger());
-            return;
-        case kDouble:
-            ++pos_;
-            charge(kNodeCost);
-            items.emplace_back(readDouble("a double"));
-            return;
-        case kString: {
-            ++pos_;
-            charge(kNodeCost);
-            const std::string_view text = readStringRef();
-            charge(kStringCost + text.size());
-            items.emplace_back(std::string(text));
-            return;
-        }
-        default:
-            items.push_back(readValue());
-    }
+    readInto(items.emplace_back());
 }
 
 Json Amf3Reader::readValue() {
@@ -225,6 +216,56 @@ Json Amf3Reader::readValue() {
         default:
             --pos_;
             fail("bad marker " + hex(marker));
+    }
+}
+
+std::optional<std::size_t> Amf3Reader::enterDenseArray() {
+    const std::uint8_t* const start = pos_;
+    if (pos_ == end_ || *pos_ != kArray) return std::nullopt;
+    ++pos_;
+    const std::uint32_t header = readU29("an array header");
+    // A reference, or an associative part (its first key is not the inline empty string).
+    if ((header & 1) == 0 || pos_ == end_ || *pos_ != 0x01) {
+        pos_ = start;
+        return std::nullopt;
+    }
+    ++pos_;
+    charge(kNodeCost);
+    const std::size_t dense = header >> 1;
+    if (dense > left()) fail("array length " + std::to_string(dense) + " goes beyond the input");
+    objects_.emplace_back().kind = Entry::Kind::InPlace;
+    enter();
+    return dense;
+}
+
+void Amf3Reader::readInto(Json& target) {
+    // The common scalars are built in place; the rest go through readValue.
+    if (pos_ == end_) failTruncated("a value marker");
+    switch (*pos_) {
+        case kInteger:
+            ++pos_;
+            charge(kNodeCost);
+            putNumber<Json::number_integer_t>(target, Json::value_t::number_integer, readInteger());
+            return;
+        case kDouble:
+            ++pos_;
+            charge(kNodeCost);
+            putNumber<Json::number_float_t>(target, Json::value_t::number_float, readDouble("a double"));
+            return;
+        case kString: {
+            ++pos_;
+            charge(kNodeCost);
+            const std::string_view text = readStringRef();
+            charge(kStringCost + text.size());
+            if (target.is_string()) {
+                target.get_ref<Json::string_t&>().assign(text);
+            } else {
+                target = std::string(text);
+            }
+            return;
+        }
+        default:
+            target = readValue();
     }
 }
 

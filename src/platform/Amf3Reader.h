@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,19 @@ public:
 
     Json readValue();
     std::size_t position() const { return static_cast<std::size_t>(pos_ - begin_); }
+    // The estimate of the decoded size that the output bound counts, so far.
+    std::size_t decodedSize() const { return used_; }
+
+    // Pull reading, for a caller that knows the shape of what comes (the protocol's replies). When
+    // the next value is an array written out in place with a dense part only, it is entered without
+    // being built (counted against the bounds as readValue would) and its length is returned;
+    // otherwise nothing is read. Its elements are then read one by one, and leaveArray ends it. A
+    // later reference to an array read this way is refused: such input is the generic reader's.
+    std::optional<std::size_t> enterDenseArray();
+    void leaveArray() { leave(); }
+    // Reads the next value into `target`: an integer or double overwrites a number of its type in
+    // place, a string keeps the storage of the string `target` holds; anything else is readValue's.
+    void readInto(Json& target);
 
 private:
     struct Trait {
@@ -32,7 +46,7 @@ private:
     // One entry per complex value (array, object, date, XML, ByteArray, vector, dictionary), made
     // when its reading starts; a reference to an entry not yet finished is a cycle.
     struct Entry {
-        enum class Kind : std::uint8_t { Pending, Array, Object, String, Binary, Number };
+        enum class Kind : std::uint8_t { Pending, Array, Object, String, Binary, Number, InPlace };
         Kind kind = Kind::Pending;
         union {
             const Json::array_t* array;
