@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileUtils.h"
 #include "platform/Json.h"
 #include "platform/Scheduler.h"
 #include "platform/actions/Easing.h"
@@ -13,6 +14,8 @@
 #include "platform/scene/SpriteFrameCache.h"
 #include "platform/scene/TextureCache.h"
 #include "platform/skeleton/Armature.h"
+#include "platform/skeleton/SkeletonError.h"
+#include "platform/skeleton/SkeletonFactory.h"
 #include "platform/skeleton/SkeletonLoader.h"
 #include "platform/skeleton/WorldClock.h"
 #include "support/ClientTest.h"
@@ -246,6 +249,31 @@ TEST_F(SkeletonPlaybackTest, DrawsEverySlotWithTheColourMultiplierOrAPlaceholder
     EXPECT_EQ(renderer.quads[0].texture, nullptr);
     EXPECT_EQ(renderer.quads[0].missingName, "pose_a.png");
     EXPECT_STREQ(missing->kindName(), "Armature");
+}
+
+TEST_F(SkeletonPlaybackTest, FactoryLoadsEachNameOnceAndArmaturesKeepTheirData) {
+    auto& factory = SkeletonFactory::shared();
+    factory.clear();
+    const auto saved = FileUtils::shared().getSearchPaths();
+    FileUtils::shared().setSearchPaths({"res/"});
+    const auto data = factory.loadSkeleton("anims/hero_180101/skeleton.xml", "hero_180101");
+    EXPECT_EQ(factory.loadSkeleton("anims/elsewhere/skeleton.xml", "hero_180101"), data);  // not read again
+    EXPECT_THROW(factory.loadSkeleton("anims/none/skeleton.xml", "none"), SkeletonError);
+    FileUtils::shared().setSearchPaths(saved);
+    EXPECT_FALSE(factory.hasSkeleton("none"));
+
+    auto armature = factory.buildArmature("hero_180101");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_TRUE(armature->hasAnimation("Stand"));
+    EXPECT_TRUE(armature->hasAnimation("Attack"));
+    factory.removeSkeleton("hero_180101");
+    EXPECT_FALSE(factory.hasSkeleton("hero_180101"));
+    EXPECT_EQ(armature->getData(), data);  // still whole
+    EXPECT_EQ(factory.buildArmature("hero_180101"), nullptr);
+    EXPECT_TRUE(console.contains("[ERR] SkeletonFactory: no skeleton loaded as hero_180101"));
+    armature->dispose();
+    EXPECT_TRUE(armature->isDisposed());
+    EXPECT_EQ(data.use_count(), 1);
 }
 
 }  // namespace
