@@ -7,20 +7,25 @@ namespace platform {
 
 namespace {
 constexpr double kBack = 1.70158;
+
+// The default rate 2 is by far the most used; pow costs many times a product.
+double power(double t, double rate) {
+    return rate == 2 ? t * t : std::pow(t, rate);
 }
+}  // namespace
 
 double Easing::in(double t, double rate) {
-    return std::pow(t, rate);
+    return power(t, rate);
 }
 
 double Easing::out(double t, double rate) {
-    return std::pow(t, 1.0 / rate);
+    return rate == 2 ? std::sqrt(t) : std::pow(t, 1.0 / rate);
 }
 
 double Easing::inOut(double t, double rate) {
     t *= 2;
-    if (t < 1) return 0.5 * std::pow(t, rate);
-    return 1.0 - 0.5 * std::pow(2 - t, rate);
+    if (t < 1) return 0.5 * power(t, rate);
+    return 1.0 - 0.5 * power(2 - t, rate);
 }
 
 double Easing::backIn(double t) {

@@ -77,7 +77,8 @@ Color4B sampleColor(const std::vector<SkeletonData::ColorKey>& keys, double t) {
 }
 
 std::uint8_t scaled(std::uint8_t v, double factor) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(v * factor), 0L, 255L));
+    const double x = v * factor + 0.5;  // not negative: both parts are not
+    return x >= 255 ? 255 : static_cast<std::uint8_t>(x);
 }
 
 }  // namespace
