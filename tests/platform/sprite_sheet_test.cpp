@@ -86,11 +86,13 @@ TEST_F(SpriteSheetTest, RefusesBrokenSheetsAndKeepsNothingOfThem) {
         {head + "[" + R"({"name": "x.png", "rect": [0, 0, 8, 8], "rotated": true}]})",
          "frames[0] \"x.png\": unknown field \"rotated\""},
         {head + "[" + R"({"rect": [0, 0, 8, 8]}]})", "frames[0]: \"name\" must be a text"},
-        {head + "[" + R"({"name": "x.png", "rect": [0, 0, 8, 8], "offset": [1e400, 0]}]})", "not a JSON record"},
+        {head + "[" + R"({"name": "x.png", "rect": [0, 0, 8, 8], "offset": [1e400, 0]}]})", "not JSON"},
         {R"({"format": "qz-sheet", "version": 1, "image": "none.png", "frames": []})",
          "image: image \"fx/none.png\" cannot be loaded"},
         {R"({"format": "plist", "version": 1})", "\"format\" is not \"qz-sheet\""},
-        {"<plist></plist>", "not a JSON record"},
+        {"<plist></plist>", "not JSON"},
+        {"[1]", "not a JSON record"},
+        {std::string(9, '[') + std::string(9, ']'), "nested too deeply"},
         {head + "[], \"extra\": 1}", "unknown field \"extra\""},
     };
     for (const Case& c : cases) {

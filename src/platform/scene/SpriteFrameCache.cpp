@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "platform/FileUtils.h"
 #include "platform/Json.h"
+#include "platform/JsonNesting.h"
 #include "platform/scene/SceneError.h"
 #include "platform/scene/TextureCache.h"
 
@@ -48,8 +49,14 @@ std::vector<double> sheetNumbers(const Json& frame, const char* key, std::size_t
 std::vector<std::pair<std::string, SpriteFramePtr>> readSheet(const std::string& bytes, const std::string& folder,
                                                               TexturePtr& texture, bool& imageWasCached) {
     if (bytes.size() > SpriteFrameCache::kMaxSheetBytes) refuse("", "larger than the bound");
-    const Json doc = Json::parse(bytes, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) refuse("", "not a JSON record (a sheet is a \"qz-sheet\" document)");
+    if (JsonNesting::deepest(bytes) > SpriteFrameCache::kMaxSheetNesting) refuse("", "nested too deeply");
+    Json doc;
+    try {
+        doc = Json::parse(bytes);
+    } catch (const Json::exception& e) {
+        refuse("", std::string("not JSON (a sheet is a \"qz-sheet\" document): ") + e.what());
+    }
+    if (!doc.is_object()) refuse("", "not a JSON record (a sheet is a \"qz-sheet\" document)");
     if (doc.value("format", Json()) != SpriteFrameCache::kSheetFormat) refuse("", "\"format\" is not \"qz-sheet\"");
     if (doc.value("version", Json()) != SpriteFrameCache::kSheetVersion) refuse("", "unsupported \"version\"");
     for (const auto& [key, value] : doc.items()) {

@@ -16,6 +16,7 @@ public:
     static constexpr int kSheetVersion = 1;
     static constexpr std::size_t kMaxSheetBytes = 1024 * 1024;
     static constexpr std::size_t kMaxSheetFrames = 4096;
+    static constexpr int kMaxSheetNesting = 8;
     static constexpr std::size_t kMaxFrameNameLength = 128;
 
     void addSpriteFrame(const SpriteFramePtr& frame, const std::string& name);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/FileUtils.h"
+#include "platform/JsonNesting.h"
 #include "platform/skeleton/SkeletonError.h"
 
 namespace platform {
@@ -27,28 +28,6 @@ std::string inQuotes(const std::string& s) {
 
 std::string at(const std::string& where, const char* list, std::size_t i) {
     return (where.empty() ? "" : where + " ") + list + "[" + std::to_string(i) + "]";
-}
-
-// The deepest nesting of arrays and records, found before parsing so that no depth reaches the parser.
-int nesting(const std::string& bytes) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (const char ch : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (ch == '"') inString = true;
-        if (ch == '[' || ch == '{') deepest = std::max(deepest, ++depth);
-        if (ch == ']' || ch == '}') --depth;
-    }
-    return deepest;
 }
 
 const Json& record(const Context& cx, const Json& v, const std::string& where) {
@@ -392,7 +371,7 @@ std::shared_ptr<SkeletonData> SkeletonLoader::load(const std::string& file) {
 std::shared_ptr<SkeletonData> SkeletonLoader::parse(const std::string& bytes, const std::string& file) {
     const Context cx{file};
     if (bytes.size() > kMaxBytes) cx.fail("", "larger than " + std::to_string(kMaxBytes) + " bytes");
-    if (nesting(bytes) > kMaxNesting) cx.fail("", "nested deeper than " + std::to_string(kMaxNesting));
+    if (JsonNesting::deepest(bytes) > kMaxNesting) cx.fail("", "nested deeper than " + std::to_string(kMaxNesting));
     Json doc;
     try {
         doc = Json::parse(bytes);
