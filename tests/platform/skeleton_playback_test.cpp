@@ -221,6 +221,19 @@ TEST_F(SkeletonPlaybackTest, ListenerThatStopsOrReplaysEndsTheStep) {
     armature->play();
     armature->advance(0.1);
     EXPECT_NEAR(armature->getCurrentTime(), 0.4, 1e-12);
+
+    // A listener that disposes and frees its armature, on the clock, with its data gone too.
+    auto doomed = Armature::create(twoBones("linear", 0));
+    doomed->addListener([&doomed](Armature& a, const Armature::Notice& n) {
+        if (n.type != Armature::NoticeType::FrameEvent) return;
+        a.dispose();
+        doomed.reset();
+    });
+    doomed->gotoAndPlay("Swing");
+    WorldClock::shared().add(doomed);
+    WorldClock::shared().advanceTime(1);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(WorldClock::shared().size(), 0u);
 }
 
 TEST_F(SkeletonPlaybackTest, DrawsEverySlotWithTheColourMultiplierOrAPlaceholder) {

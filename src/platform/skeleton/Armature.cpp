@@ -196,6 +196,8 @@ bool Armature::notify(NoticeType type, const std::string& name, const Json& valu
 
 void Armature::advance(double dt) {
     if (!playing_ || animation_ < 0 || !data_ || !(dt >= 0) || !std::isfinite(dt)) return;
+    // A listener may dispose the armature; the animation walked here stays whole until the end.
+    const SkeletonDataPtr keep = data_;
     const auto& anim = data_->animations[static_cast<std::size_t>(animation_)];
     const double d = anim.duration;
     double remaining = dt * timeScale_;

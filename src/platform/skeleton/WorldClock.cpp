@@ -5,8 +5,9 @@
 namespace platform {
 
 WorldClock& WorldClock::shared() {
-    static WorldClock clock;
-    return clock;
+    // Never destroyed: armatures held by other statics leave it as they go, at exit too.
+    static WorldClock* clock = new WorldClock;
+    return *clock;
 }
 
 void WorldClock::add(const std::shared_ptr<Armature>& armature) {
