@@ -1,7 +1,6 @@
 #include "platform/actions/EaseBackIn.h"
 
-#include <cmath>
-#include <numbers>
+#include "platform/actions/Easing.h"
 
 namespace platform {
 
@@ -16,8 +15,7 @@ ActionPtr EaseBackIn::clone() const {
 }
 
 double EaseBackIn::ease(double t) const {
-    constexpr double s = 1.70158;
-    return t * t * ((s + 1) * t - s);
+    return Easing::backIn(t);
 }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/actions/EaseBackOut.h"
 
-#include <cmath>
-#include <numbers>
+#include "platform/actions/Easing.h"
 
 namespace platform {
 
@@ -16,9 +15,7 @@ ActionPtr EaseBackOut::clone() const {
 }
 
 double EaseBackOut::ease(double t) const {
-    constexpr double s = 1.70158;
-    t -= 1;
-    return t * t * ((s + 1) * t + s) + 1;
+    return Easing::backOut(t);
 }
 
 }  // namespace platform

@@ -1,11 +1,11 @@
 #include "platform/actions/EaseIn.h"
 
-#include <cmath>
+#include "platform/actions/Easing.h"
 
 namespace platform {
 
 double EaseIn::ease(double t) const {
-    return std::pow(t, rate_);
+    return Easing::in(t, rate_);
 }
 
 }  // namespace platform

@@ -1,13 +1,11 @@
 #include "platform/actions/EaseInOut.h"
 
-#include <cmath>
+#include "platform/actions/Easing.h"
 
 namespace platform {
 
 double EaseInOut::ease(double t) const {
-    t *= 2;
-    if (t < 1) return 0.5 * std::pow(t, rate_);
-    return 1.0 - 0.5 * std::pow(2 - t, rate_);
+    return Easing::inOut(t, rate_);
 }
 
 }  // namespace platform

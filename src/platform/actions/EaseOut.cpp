@@ -1,11 +1,11 @@
 #include "platform/actions/EaseOut.h"
 
-#include <cmath>
+#include "platform/actions/Easing.h"
 
 namespace platform {
 
 double EaseOut::ease(double t) const {
-    return std::pow(t, 1.0 / rate_);
+    return Easing::out(t, rate_);
 }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/actions/EaseSineOut.h"
 
-#include <cmath>
-#include <numbers>
+#include "platform/actions/Easing.h"
 
 namespace platform {
 
@@ -16,7 +15,7 @@ ActionPtr EaseSineOut::clone() const {
 }
 
 double EaseSineOut::ease(double t) const {
-    return std::sin(t * std::numbers::pi / 2);
+    return Easing::sineOut(t);
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include "platform/scene/SceneError.h"
 #include "platform/scene/SpriteFrameCache.h"
 #include "platform/scene/TextureCache.h"
+#include "platform/skeleton/SkeletonFactory.h"
+#include "platform/skeleton/WorldClock.h"
 #include "platform/touch/EventDispatcher.h"
 
 namespace platform {
@@ -222,6 +224,8 @@ void Director::reset() {
     AnimationCache::shared().removeAll();
     SpriteFrameCache::shared().removeSpriteFrames();
     TextureCache::shared().removeAllTextures();
+    SkeletonFactory::shared().clear();
+    WorldClock::shared().reset();
     frameSize_ = {960, 640};
     tablet_ = false;
     updateWinSize();

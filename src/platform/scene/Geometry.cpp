@@ -1,8 +1,17 @@
 #include "platform/scene/Geometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace platform {
+
+AffineTransform AffineTransform::placed(double x, double y, double degrees, double scaleX, double scaleY) {
+    const double radians = degrees * std::numbers::pi / 180.0;
+    const double c = degrees == 0 ? 1.0 : std::cos(radians);
+    const double s = degrees == 0 ? 0.0 : std::sin(radians);
+    return {scaleX * c, -scaleX * s, scaleY * s, scaleY * c, x, y};
+}
 
 Rect AffineTransform::applyToRect(const Rect& r) const {
     const Vec2 p[4] = {apply({r.getMinX(), r.getMinY()}), apply({r.getMaxX(), r.getMinY()}),

@@ -77,6 +77,8 @@ struct AffineTransform {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     static constexpr AffineTransform identity() { return {}; }
+    // Scale, then rotation (degrees, clockwise), then a move to (x, y).
+    static AffineTransform placed(double x, double y, double degrees, double scaleX, double scaleY);
     Vec2 apply(const Vec2& p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // The transform that applies `this` first, then `outer`.
     AffineTransform then(const AffineTransform& outer) const {

@@ -283,14 +283,7 @@ AffineTransform Node::getNodeToParentTransform() const {
     const Vec2 ap = getAnchorPointInPoints();
     Vec2 t = position_;
     if (ignoreAnchor_) t += ap;
-    const double radians = rotation_ * std::numbers::pi / 180.0;
-    const double c = rotation_ == 0 ? 1.0 : std::cos(radians);
-    const double s = rotation_ == 0 ? 0.0 : std::sin(radians);
-    AffineTransform m;
-    m.a = scaleX_ * c;
-    m.b = -scaleX_ * s;
-    m.c = scaleY_ * s;
-    m.d = scaleY_ * c;
+    AffineTransform m = AffineTransform::placed(0, 0, rotation_, scaleX_, scaleY_);
     m.tx = t.x - m.a * ap.x - m.c * ap.y;
     m.ty = t.y - m.b * ap.x - m.d * ap.y;
     return m;
@@ -495,7 +488,10 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, std::
     std::size_t i = 0;
     const std::size_t n = children_.size();
     for (; i < n && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world, passOpacity, passColor);
+    const bool greyAlone = greyAlone_ && !renderer.isGrey();
+    if (greyAlone) renderer.setGrey(true);
     draw(renderer, world, opacity, color);
+    if (greyAlone) renderer.setGrey(false);
     for (; i < children_.size(); ++i) children_[i]->visit(renderer, world, passOpacity, passColor);
     if (grey_ && !greyBefore) renderer.setGrey(false);
 }

@@ -152,6 +152,9 @@ public:
     // Drawn through the grey filter, with its children.
     void setGrey(bool on) { grey_ = on; }
     bool isGrey() const { return grey_; }
+    // Drawn through the grey filter, itself only (its children keep their own look).
+    void setGreyAlone(bool on) { greyAlone_ = on; }
+    bool isGreyAlone() const { return greyAlone_; }
     void setCascadeColorEnabled(bool on) { cascadeColor_ = on; }
     bool isCascadeColorEnabled() const { return cascadeColor_; }
 
@@ -261,6 +264,7 @@ private:
     double rotation_ = 0;
     bool visible_ = true;
     bool grey_ = false;
+    bool greyAlone_ = false;
     std::uint8_t opacity_ = 255;
     Color3B color_;
     bool cascadeOpacity_ = false;

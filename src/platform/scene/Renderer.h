@@ -24,6 +24,8 @@ struct DrawQuad {
     // A radial progress shows this share (0 to 100) of the quad, swept from 12 o'clock; -1 is all.
     double radialPercentage = -1;
     bool radialReverse = false;
+    // The texture repeats: a texture rectangle past the image's edges tiles it.
+    bool repeat = false;
 };
 
 // One line of text; `origin` is its lower left corner in the node's space.

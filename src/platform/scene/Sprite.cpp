@@ -126,6 +126,7 @@ void Sprite::draw(Renderer& renderer, const AffineTransform& nodeToWorld, std::u
     quad.opacity = opacity;
     quad.flippedX = flippedX_;
     quad.flippedY = flippedY_;
+    quad.repeat = repeat_;
     renderer.drawQuad(quad);
 }
 

@@ -28,8 +28,11 @@ public:
     void setTexture(const TexturePtr& texture);
     void setSpriteFrame(const SpriteFramePtr& frame);
     void setSpriteFrame(const std::string& frameName);
-    // The part of the texture shown; the content size follows it.
+    // The part of the texture shown; the content size follows it. With repeat wrapping on, the
+    // rectangle may run past the image, which then tiles it.
     void setTextureRect(const Rect& rect);
+    void setRepeatWrap(bool on) { repeat_ = on; }
+    bool isRepeatWrap() const { return repeat_; }
 
     const TexturePtr& getTexture() const { return texture_; }
     const Rect& getTextureRect() const { return rect_; }
@@ -59,6 +62,7 @@ private:
     std::string missing_;
     bool flippedX_ = false;
     bool flippedY_ = false;
+    bool repeat_ = false;
 };
 
 using SpritePtr = std::shared_ptr<Sprite>;

@@ -2,6 +2,7 @@
 
 #include "platform/Console.h"
 #include "platform/FileUtils.h"
+#include "platform/Scheduler.h"
 #include "platform/scene/ImageInfo.h"
 
 namespace platform {
@@ -39,6 +40,16 @@ TexturePtr TextureCache::addImage(const std::string& filename) {
     auto texture = std::make_shared<Texture>(filename, path, info->width, info->height);
     textures_[filename] = texture;
     return texture;
+}
+
+void TextureCache::addImageAsync(const std::string& filename, std::function<void(const TexturePtr&)> done) {
+    // The frame loop goes on meanwhile; the scheduler's guard covers `done`.
+    Scheduler::shared().scheduleOnce(
+        [this, filename, done = std::move(done)](double) {
+            const TexturePtr texture = addImage(filename);
+            if (done) done(texture);
+        },
+        0);
 }
 
 TexturePtr TextureCache::addTexture(const std::string& key, int pixelsWide, int pixelsHigh) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ public:
 
     // The texture of `filename`, loaded (its header read) on first use; null when missing.
     TexturePtr addImage(const std::string& filename);
+    // Loads `filename` as addImage does, on a later frame of the scheduler, then calls `done` with
+    // the texture, or null when the image is missing. Loads asked for together finish in order.
+    void addImageAsync(const std::string& filename, std::function<void(const TexturePtr&)> done);
     // A texture made by code (tests, generated images) under `key`; replaces one of that key.
     TexturePtr addTexture(const std::string& key, int pixelsWide, int pixelsHigh);
     TexturePtr getTextureForKey(const std::string& key) const;

@@ -21,6 +21,9 @@ constexpr int kMaxFontPixels = 512;
 constexpr std::size_t kMaxTextRuns = 1024;
 constexpr std::uint64_t kTextRunFrames = 120;
 constexpr double kPlaceholderFontSize = 14;
+// A repeating quad past this many tiles is drawn stretched instead (a tiny image over a huge
+// rectangle would cost a frame).
+constexpr double kMaxTiles = 4096;
 
 std::uint8_t luminance(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return static_cast<std::uint8_t>((77 * r + 150 * g + 29 * b) >> 8);
@@ -398,8 +401,12 @@ void SdlRenderer::drawQuad(const DrawQuad& quad) {
         drawPlaceholder(quad, tex->key());
         return;
     }
-    SDL_Texture* texture = grey_ && img->grey ? img->grey : img->texture;
     const Rect& tr = quad.textureRect;
+    if (quad.repeat &&
+        (tr.getMinX() < 0 || tr.getMinY() < 0 || tr.getMaxX() > img->width || tr.getMaxY() > img->height)) {
+        if (drawTiled(quad, img->width, img->height)) return;
+    }
+    SDL_Texture* texture = grey_ && img->grey ? img->grey : img->texture;
     const double W = img->width, H = img->height;
     double u0 = tr.getMinX() / W, u1 = tr.getMaxX() / W;
     double vTop = tr.getMinY() / H, vBottom = tr.getMaxY() / H;
@@ -437,6 +444,42 @@ void SdlRenderer::drawQuad(const DrawQuad& quad) {
         vertices.push_back(uv(edgePoint(r, sweep * dir)));
     }
     fan(texture, vertices, quad.transform, quad.color, quad.opacity);
+}
+
+bool SdlRenderer::drawTiled(const DrawQuad& quad, int imageWidth, int imageHeight) {
+    const Rect& tr = quad.textureRect;
+    const Rect& r = quad.rect;
+    const double W = imageWidth, H = imageHeight;
+    if (!(W > 0) || !(H > 0) || !(tr.size.width > 0) || !(tr.size.height > 0)) return false;
+    const double col0 = std::floor(tr.getMinX() / W), col1 = std::ceil(tr.getMaxX() / W);
+    const double row0 = std::floor(tr.getMinY() / H), row1 = std::ceil(tr.getMaxY() / H);
+    if ((col1 - col0) * (row1 - row0) > kMaxTiles) {
+        logOnce("tiles:" + quad.texture->key(),
+                "[WARN] SdlRenderer: too many tiles, drawn stretched: " + quad.texture->key());
+        return false;
+    }
+    // Each tile is a plain quad of the part of the image it shows. Texture y runs down, node y up;
+    // a flip mirrors the tile's place and, through the tile's own flip, its image.
+    DrawQuad tile = quad;
+    tile.repeat = false;
+    for (double row = row0; row < row1; ++row) {
+        const double ty0 = std::max(tr.getMinY(), row * H), ty1 = std::min(tr.getMaxY(), (row + 1) * H);
+        if (ty1 <= ty0) continue;
+        double y0 = r.getMaxY() - (ty1 - tr.getMinY()) / tr.size.height * r.size.height;
+        double y1 = r.getMaxY() - (ty0 - tr.getMinY()) / tr.size.height * r.size.height;
+        if (quad.flippedY) y0 = r.getMinY() + r.getMaxY() - y0, y1 = r.getMinY() + r.getMaxY() - y1;
+        for (double col = col0; col < col1; ++col) {
+            const double tx0 = std::max(tr.getMinX(), col * W), tx1 = std::min(tr.getMaxX(), (col + 1) * W);
+            if (tx1 <= tx0) continue;
+            double x0 = r.getMinX() + (tx0 - tr.getMinX()) / tr.size.width * r.size.width;
+            double x1 = r.getMinX() + (tx1 - tr.getMinX()) / tr.size.width * r.size.width;
+            if (quad.flippedX) x0 = r.getMinX() + r.getMaxX() - x0, x1 = r.getMinX() + r.getMaxX() - x1;
+            tile.rect = Rect(std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0));
+            tile.textureRect = Rect(tx0 - col * W, ty0 - row * H, tx1 - tx0, ty1 - ty0);
+            drawQuad(tile);
+        }
+    }
+    return true;
 }
 
 void SdlRenderer::drawPlaceholder(const DrawQuad& quad, const std::string& name) {

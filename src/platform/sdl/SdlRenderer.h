@@ -82,6 +82,8 @@ private:
     TextRun* textRun(const std::string& text, int pixelSize);
     BitmapFont* bitmapFont(const std::string& name);
     void drawPlaceholder(const DrawQuad& quad, const std::string& name);
+    // A repeating quad as one quad per tile of the image; false when it must be drawn stretched.
+    bool drawTiled(const DrawQuad& quad, int imageWidth, int imageHeight);
     void drawBitmapText(BitmapFont& font, const DrawText& text);
     void drawTextIn(const std::string& text, double fontSize, const Rect& box, const AffineTransform& transform,
                     Color3B color, std::uint8_t opacity, bool centred);
