@@ -7,7 +7,7 @@
 #include "platform/Console.h"
 #include "platform/FileUtils.h"
 #include "platform/Json.h"
-#include "platform/JsonNesting.h"
+#include "platform/JsonReader.h"
 #include "platform/scene/SceneError.h"
 #include "platform/scene/TextureCache.h"
 
@@ -49,7 +49,8 @@ std::vector<double> sheetNumbers(const Json& frame, const char* key, std::size_t
 std::vector<std::pair<std::string, SpriteFramePtr>> readSheet(const std::string& bytes, const std::string& folder,
                                                               TexturePtr& texture, bool& imageWasCached) {
     if (bytes.size() > SpriteFrameCache::kMaxSheetBytes) refuse("", "larger than the bound");
-    if (JsonNesting::deepest(bytes) > SpriteFrameCache::kMaxSheetNesting) refuse("", "nested too deeply");
+    if (JsonReader::tooDeepAt(bytes, SpriteFrameCache::kMaxSheetNesting) != std::string_view::npos)
+        refuse("", "nested too deeply");
     Json doc;
     try {
         doc = Json::parse(bytes);

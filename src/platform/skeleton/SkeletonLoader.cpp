@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/FileUtils.h"
-#include "platform/JsonNesting.h"
+#include "platform/JsonReader.h"
 #include "platform/skeleton/SkeletonError.h"
 
 namespace platform {
@@ -371,7 +371,8 @@ std::shared_ptr<SkeletonData> SkeletonLoader::load(const std::string& file) {
 std::shared_ptr<SkeletonData> SkeletonLoader::parse(const std::string& bytes, const std::string& file) {
     const Context cx{file};
     if (bytes.size() > kMaxBytes) cx.fail("", "larger than " + std::to_string(kMaxBytes) + " bytes");
-    if (JsonNesting::deepest(bytes) > kMaxNesting) cx.fail("", "nested deeper than " + std::to_string(kMaxNesting));
+    if (JsonReader::tooDeepAt(bytes, kMaxNesting) != std::string_view::npos)
+        cx.fail("", "nested deeper than " + std::to_string(kMaxNesting));
     Json doc;
     try {
         doc = Json::parse(bytes);
