@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "models/TableMetaHelper.h"
+#include "data/TableMetaHelper.h"
 #include "platform/FileUtils.h"
 
 namespace {

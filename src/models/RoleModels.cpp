@@ -11,8 +11,8 @@
 #include "lib/Session.h"
 #include "lib/StoreRegistry.h"
 #include "lib/Timer.h"
-#include "models/GameConfig.h"
-#include "models/TableMetaHelper.h"
+#include "data/GameConfig.h"
+#include "data/TableMetaHelper.h"
 #include "sdk/Utils.h"
 
 namespace qz {

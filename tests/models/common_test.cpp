@@ -1,4 +1,4 @@
-#include "models/Common.h"
+#include "data/Common.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "lib/Record.h"
-#include "models/GameConfig.h"
-#include "models/ModelRegistry.h"
-#include "models/TableMetaHelper.h"
+#include "data/GameConfig.h"
+#include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 
 namespace {
 

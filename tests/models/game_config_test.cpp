@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/App.h"
-#include "models/GameConfig.h"
+#include "data/GameConfig.h"
 #include "platform/FileUtils.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "lib/StoreRegistry.h"
-#include "models/GameConfig.h"
+#include "data/GameConfig.h"
 #include "models/RoleModels.h"
 #include "platform/FileUtils.h"
 #include "platform/NativeAlert.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "lib/App.h"
-#include "models/GameConfig.h"
-#include "models/TableMetaHelper.h"
+#include "data/GameConfig.h"
+#include "data/TableMetaHelper.h"
 #include "platform/FileUtils.h"
 
 namespace {

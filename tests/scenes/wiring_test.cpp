@@ -16,7 +16,7 @@
 #include "lib/Model.h"
 #include "lib/RunningSkills.h"
 #include "lib/StoreRegistry.h"
-#include "models/GameConfig.h"
+#include "data/GameConfig.h"
 #include "models/RoleModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"

@@ -8,7 +8,7 @@
 
 #include "lib/AppHooks.h"
 #include "lib/Display.h"
-#include "models/TableMetaHelper.h"
+#include "data/TableMetaHelper.h"
 #include "platform/FileUtils.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/Error.h"
-#include "models/ModelRegistry.h"
+#include "data/ModelRegistry.h"
 
 // The data rules that the models and the widgets share: reward strings, attribute strings, the
 // kinds of config ids, bag checks, item sources, enhance cost lists and bit flags.

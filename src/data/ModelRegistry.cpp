@@ -1,4 +1,4 @@
-#include "models/ModelRegistry.h"
+#include "data/ModelRegistry.h"
 
 #include <utility>
 

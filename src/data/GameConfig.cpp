@@ -1,9 +1,9 @@
-#include "models/GameConfig.h"
+#include "data/GameConfig.h"
 
 #include <utility>
 
 #include "lib/App.h"
-#include "models/TableMetaHelper.h"
+#include "data/TableMetaHelper.h"
 
 namespace qz {
 

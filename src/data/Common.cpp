@@ -1,4 +1,4 @@
-#include "models/Common.h"
+#include "data/Common.h"
 
 #include <cmath>
 #include <limits>
@@ -6,8 +6,8 @@
 
 #include "lib/Record.h"
 #include "lib/Utils.h"
-#include "models/GameConfig.h"
-#include "models/TableMetaHelper.h"
+#include "data/GameConfig.h"
+#include "data/TableMetaHelper.h"
 
 namespace qz::common {
 

@@ -1,4 +1,4 @@
-#include "models/TableMetaHelper.h"
+#include "data/TableMetaHelper.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "models/Common.h"
+#include "data/Common.h"
 #include "platform/FileUtils.h"
 #include "platform/JsonReader.h"
 
