@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,19 @@ TEST_F(TableViewTest, BottomUpOrderAndTheScrollBarThumb) {
     EXPECT_EQ(thumb->getPositionY(), 100 + 100 - qz::ScrollViewExt::kThumbHeight);
     EXPECT_NE(table->cellAtIndex(4), nullptr);  // the rows follow as well
     EXPECT_EQ(table->cellAtIndex(0), nullptr);
+}
+
+// A cell handler that throws leaves the table working for the next offset change.
+TEST_F(TableViewTest, AThrowingCellHandlerDoesNotFreezeTheTable) {
+    bool fail = true;
+    table->setCellAtIndexHandler([&](TableView&, std::size_t) -> TableViewCellPtr {
+        if (fail) throw std::runtime_error("maker broke");
+        return TableViewCell::create();
+    });
+    EXPECT_THROW(table->reloadData(), std::runtime_error);
+    fail = false;
+    table->setContentOffset({0, -100});
+    EXPECT_EQ(table->liveCellCount(), 3u);
 }
 
 }  // namespace

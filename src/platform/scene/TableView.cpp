@@ -96,7 +96,12 @@ void TableView::onContentOffsetChanged() {
 
 void TableView::updateCells() {
     if (updating_ || !laidOut_) return;
-    updating_ = true;
+    // A handler that throws must not leave the table frozen.
+    struct Updating {
+        bool& flag;
+        explicit Updating(bool& f) : flag(f) { flag = true; }
+        ~Updating() { flag = false; }
+    } updating(updating_);
     const double h = size_.height;
     std::size_t first = 1;
     std::size_t last = 0;  // empty unless rows are in view
@@ -143,7 +148,6 @@ void TableView::updateCells() {
             live_[idx] = cell;
         }
     }
-    updating_ = false;
 }
 
 std::optional<std::size_t> TableView::rowAt(const Vec2& worldPoint) const {
