@@ -116,16 +116,23 @@ TEST_F(TableListTest, AHorizontalScrollViewIsRefusedAndAnEmptyLoadShowsNoRows) {
     EXPECT_EQ(list->view->liveCellCount(), 2u);
 }
 
-// A tap the table did not report (outside the rows, after a drag) must not name an old row.
+// A tap the table did not report (outside the rows; while a drag springs back, so that it ended on
+// another row than it began) must not name the row of an earlier tap.
 TEST_F(TableListTest, ATapTheTableDidNotReportRaisesNothing) {
     auto list = qz::TableListView::replaceCCB(scroll);
     record(*list);
     list->load(items(2), maker());
-    touch.tap(itemPoint(*list, 1));
+    const Vec2 second = itemPoint(*list, 2);
+    touch.tap(second);
     EXPECT_EQ(take().size(), 2u);
-    touch.drag(itemPoint(*list, 2), itemPoint(*list, 2) + Vec2(0, 10), 5);
+    touch.drag(second, second - Vec2(0, 50), 5);  // pulled 50 past the top: it springs back
+    touch.down(second);
+    clock.advance(0.2);
+    touch.up(second);
     touch.tap({150, 110});  // inside the view, below the two rows
-    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    touch.tap(second);
+    EXPECT_EQ(take().size(), 2u);
 }
 
 // With the maker failing for column 1, a tap on column 2 names the item of column 2.
