@@ -6,13 +6,13 @@
 #include <string>
 
 #include "controllers/SocketController.h"
+#include "data/GameConfig.h"
+#include "data/TableMetaHelper.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
-#include "data/GameConfig.h"
 #include "models/RoleModels.h"
-#include "data/TableMetaHelper.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "update/HotUpdate.h"
@@ -22,6 +22,9 @@
 #include "views/Tipsbox.h"
 #include "views/UserState.h"
 #include "views/ZOrderConfig.h"
+#include "views/common/ColumnarBar.h"
+#include "views/common/NumberBox.h"
+#include "views/common/ScrollListPane.h"
 
 namespace qz {
 
@@ -56,6 +59,9 @@ void installScreens() {
     Loading::installHooks();
     Tipsbox::installHooks();
     UserState::registerClass();
+    ScrollListPane::registerClass();
+    ColumnarBar::registerClass();
+    NumberBox::registerClass();
 
     ScreenHooks::shared().messageDisplay = [](std::int64_t code) -> std::optional<std::string> {
         const auto row = TableMetaHelper::getRow("message", Json(code));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controllers/SocketController.h"
+#include "data/GameConfig.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
@@ -16,7 +17,6 @@
 #include "lib/Model.h"
 #include "lib/RunningSkills.h"
 #include "lib/StoreRegistry.h"
-#include "data/GameConfig.h"
 #include "models/RoleModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
@@ -90,7 +90,7 @@ protected:
         UserModels::unload();
         qz::GameConfig::shared().reset();
         qz::ErrorReport::setAccountHook({});
-        qz::ccb_map().remove("UserState");
+        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox"}) qz::ccb_map().remove(row);
         qz::ScreenHooks::clear();
         qz::SocketController::hooks() = {};
         qz::StoreRegistry::clear();
@@ -175,6 +175,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"AppHooks::tipsboxShow", [&] { return bool(app.tipsboxShow); }},
         {"StoreRegistry RoleModels", [] { return qz::StoreRegistry::isRegistered("RoleModels"); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
+        {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
+        {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
+        {"ccb_map NumberBox", [] { return qz::ccb_map().has("NumberBox"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},

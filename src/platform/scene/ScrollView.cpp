@@ -125,6 +125,7 @@ bool ScrollView::isAnimating() const {
 }
 
 void ScrollView::reportScroll() {
+    onContentOffsetChanged();
     if (!scrollHandler_) return;
     const ScrollHandler handler = scrollHandler_;  // it may replace itself
     guard("scroll", [&] { handler(*this); });
@@ -158,7 +159,7 @@ void ScrollView::setTouchEnabled(bool enabled) {
 void ScrollView::addTouchListener() {
     if (listener_ && listener_->isRegistered()) return;
     listener_ = EventListenerTouchOneByOne::create();
-    listener_->setSwallowTouches(true);
+    listener_->setSwallowTouches(swallowTouches_);
     // The listener belongs to this node and goes at its cleanup, so `this` cannot dangle.
     listener_->onTouchBegan = [this](Touch& touch, Event&) {
         for (const Node* n = this; n; n = n->getParent()) {
@@ -187,6 +188,11 @@ void ScrollView::addTouchListener() {
     listener_->onTouchEnded = release;
     listener_->onTouchCancelled = release;
     Director::shared().eventDispatcher().addEventListenerWithSceneGraphPriority(listener_, this);
+}
+
+void ScrollView::setSwallowTouches(bool swallow) {
+    swallowTouches_ = swallow;
+    if (listener_) listener_->setSwallowTouches(swallow);
 }
 
 void ScrollView::removeTouchListener() {

@@ -51,6 +51,9 @@ public:
     void setBounceable(bool bounceable) { bounceable_ = bounceable; }
     bool isBounceable() const { return bounceable_; }
     void setClippingToBounds(bool clipping) { clipping_ = clipping; }
+    // Whether the touches the view claims are kept from the listeners after it (on by default).
+    void setSwallowTouches(bool swallow);
+    bool isSwallowTouches() const { return swallowTouches_; }
     bool isClippingToBounds() const { return clipping_; }
     // Dragging inside the view scrolls it (on by default).
     void setTouchEnabled(bool enabled);
@@ -65,6 +68,8 @@ public:
                const Color3B& parentColor) override;
 
 protected:
+    // Runs inside every change of the content offset, before the scroll handler.
+    virtual void onContentOffsetChanged() {}
     void insertChild(const NodePtr& child, int localZOrder, std::optional<int> tag, const std::string* name) override;
 
 private:
@@ -82,6 +87,7 @@ private:
     bool bounceable_ = true;
     bool clipping_ = true;
     bool touchEnabled_ = true;
+    bool swallowTouches_ = true;
     bool dragging_ = false;
     bool touchMoved_ = false;
     ScrollHandler scrollHandler_;

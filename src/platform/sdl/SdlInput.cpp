@@ -35,7 +35,23 @@ void SdlInput::enterForeground() {
     guard("app event", [&] { dispatcher_.dispatchCustomEvent(kEventComeToForeground); });
 }
 
+void SdlInput::syncTextInput() {
+    const bool wanted = TextInputInjector::hasFocusedBox();
+    if (wanted == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (wanted) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
 bool SdlInput::handle(const SDL_Event& event) {
+    const bool keepGoing = handleEvent(event);
+    syncTextInput();  // a tap or a Return may have moved the focus
+    return keepGoing;
+}
+
+bool SdlInput::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             return false;
@@ -59,6 +75,15 @@ bool SdlInput::handle(const SDL_Event& event) {
                 guard("touch", [&] { touches_.up(at); });
             }
             break;
+        case SDL_TEXTINPUT:
+            guard("text input", [&] { text_.insertText(event.text.text); });
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_BACKSPACE) guard("text input", [&] { text_.deleteBackward(); });
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                guard("text input", [&] { text_.pressReturn(); });
+            }
+            break;
         case SDL_KEYUP:
             if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
                 guard("key", [&] { dispatcher_.dispatchCustomEvent(kEventKeyBack); });
@@ -76,6 +101,7 @@ bool SdlInput::handle(const SDL_Event& event) {
 }
 
 bool SdlInput::pump() {
+    syncTextInput();
     bool keepGoing = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {

@@ -16,14 +16,28 @@ void EventDispatcher::registerListener(const EventListenerPtr& listener) {
     listeners_.push_back(listener);
 }
 
-void EventDispatcher::addEventListenerWithSceneGraphPriority(const EventListenerPtr& listener, Node* node) {
+void EventDispatcher::addToNode(const EventListenerPtr& listener, Node* node, bool inFront) {
     if (!listener || !node) throw SceneError("addEventListenerWithSceneGraphPriority: the listener or node is null");
     if (listener->registered_) throw SceneError("addEventListener: the listener is already registered");
     listener->node_ = node->weak_from_this();
     listener->nodeKey_ = node;
     listener->fixedPriority_ = 0;
+    listener->inFront_ = inFront;
     registerListener(listener);
-    byNode_[node].push_back(listener);
+    auto& own = byNode_[node];
+    // Front listeners stay ahead of the others: a new one goes after the last of them.
+    const auto firstBehind =
+        inFront ? std::find_if(own.begin(), own.end(), [](const EventListenerPtr& l) { return !l->inFront_; })
+                : own.end();
+    own.insert(firstBehind, listener);
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(const EventListenerPtr& listener, Node* node) {
+    addToNode(listener, node, false);
+}
+
+void EventDispatcher::addEventListenerInFront(const EventListenerPtr& listener, Node* node) {
+    addToNode(listener, node, true);
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(const EventListenerPtr& listener, int fixedPriority) {
@@ -32,6 +46,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(const EventListenerPtr& 
     if (listener->registered_) throw SceneError("addEventListener: the listener is already registered");
     listener->node_.reset();
     listener->nodeKey_ = nullptr;
+    listener->inFront_ = false;
     listener->fixedPriority_ = fixedPriority;
     registerListener(listener);
 }

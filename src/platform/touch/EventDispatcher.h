@@ -31,6 +31,9 @@ public:
 
     // Throws SceneError for a null listener or node, or a listener that is already registered.
     void addEventListenerWithSceneGraphPriority(const EventListenerPtr& listener, Node* node);
+    // Scene-graph priority, but ahead of the node's other listeners, those it gets later included
+    // (among such listeners of one node, the order they were added in).
+    void addEventListenerInFront(const EventListenerPtr& listener, Node* node);
     // Priority 0 is the scene graph's and throws SceneError.
     void addEventListenerWithFixedPriority(const EventListenerPtr& listener, int fixedPriority);
     // A custom listener with fixed priority 1.
@@ -56,6 +59,7 @@ private:
     void drainQueue();
     std::vector<EventListenerPtr> sortedListeners(EventListener::Type type);
     void registerListener(const EventListenerPtr& listener);
+    void addToNode(const EventListenerPtr& listener, Node* node, bool inFront);
 
     std::vector<EventListenerPtr> listeners_;
     std::unordered_map<const Node*, std::vector<EventListenerPtr>> byNode_;

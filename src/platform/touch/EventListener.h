@@ -25,6 +25,8 @@ public:
     std::shared_ptr<Node> getNode() const { return node_.lock(); }
     Node* getNodeKey() const { return nodeKey_; }
     int getFixedPriority() const { return fixedPriority_; }
+    // Registered with addEventListenerInFront: ahead of its node's other listeners.
+    bool isInFront() const { return inFront_; }
 
 protected:
     explicit EventListener(Type type) : type_(type) {}
@@ -37,6 +39,7 @@ private:
     std::weak_ptr<Node> node_;
     Node* nodeKey_ = nullptr;
     int fixedPriority_ = 0;
+    bool inFront_ = false;
     std::uint64_t order_ = 0;
 };
 
