@@ -10,8 +10,13 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
+#include "models/DestinyModels.h"
+#include "models/EmbattleModels.h"
+#include "models/EquipModels.h"
 #include "models/GameConfig.h"
+#include "models/GuardModels.h"
 #include "models/RoleModels.h"
+#include "models/SkillEffectModels.h"
 #include "models/TableMetaHelper.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
@@ -44,12 +49,33 @@ void installStages() {
     });
 }
 
+// The collections: guard cards, equipment, team, destiny rows and skill effects.
+void installCollections() {
+    GuardModels::setup();
+    EquipModels::setup();
+    EmbattleModels::setup();
+    SkillEffectModels::setup();
+    DestinyModels::setup();
+    DestinyModels::load();
+    RoleModels::hooks().leaderDestinyLv = [](const Json&) {
+        // The whole leader again: adding the destiny to a built card would count it twice.
+        if (const auto leader = GuardModels::getLeader()) {
+            leader->reCalc();
+            GuardModels::store()->sort();
+        }
+    };
+}
+
 void installModels() {
     requireAccount();
     RoleModels::setup();
     auto& unloaders = AppHooks::shared().unloaders;
     unloaders["models.UserModels"] = [] { UserModels::unload(); };
-    unloaders["models.init"] = [] { GameConfig::shared().reset(); };
+    unloaders["models.init"] = [] {
+        GameConfig::shared().reset();
+        DestinyModels::forget();
+    };
+    installCollections();
 }
 
 void installScreens() {
