@@ -501,6 +501,13 @@ void GuardModels::getHandbook() {
     });
 }
 
+void GuardModels::leaderDestinyChanged(const Json&) {
+    if (const auto leader = getLeader()) {
+        leader->reCalc();
+        sortOnce();
+    }
+}
+
 double GuardModels::roleDestinyLv() {
     const auto role = RoleModels::store() ? RoleModels::curRole() : nullptr;
     return role ? ModelReply::numberOr(role->field("destinyLv")) : 0;

@@ -54,6 +54,9 @@ public:
     // The role's destiny level and level, 0 without a current role.
     static double roleDestinyLv();
     static double roleLevel();
+    // The role's destiny level changed: the leader rebuilt whole (adding the destiny to a built
+    // card would count it twice). The wiring hands it to the role record.
+    static void leaderDestinyChanged(const Json& destinyLv);
     // Copies every field of `fields` over a card built on its row (construction, and previews).
     static Json buildFields(const Json& fields);
 

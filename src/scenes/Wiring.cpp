@@ -57,13 +57,7 @@ void installCollections() {
     SkillEffectModels::setup();
     DestinyModels::setup();
     DestinyModels::load();
-    RoleModels::hooks().leaderDestinyLv = [](const Json&) {
-        // The whole leader again: adding the destiny to a built card would count it twice.
-        if (const auto leader = GuardModels::getLeader()) {
-            leader->reCalc();
-            GuardModels::store()->sort();
-        }
-    };
+    RoleModels::hooks().leaderDestinyLv = &GuardModels::leaderDestinyChanged;
 }
 
 void installModels() {

@@ -340,7 +340,8 @@ TEST_F(GuardTest, LeaderTakesTheDestinyRowOnceAndTwice) {
     expectStats(*GuardModels::getLeader(), {195, 88, 1950, 78, 49}, "destiny 0");
     EXPECT_EQ(GuardModels::getLeader()->get("grow"), 10);
 
-    qz::RoleModels::hooks().leaderDestinyLv = [](const Json&) { GuardModels::getLeader()->reCalc(); };
+    // The filler the wiring puts in the role record's hook.
+    qz::RoleModels::hooks().leaderDestinyLv = &GuardModels::leaderDestinyChanged;
     qz::RoleModels::curRole()->setDestinyLv(2);
     for (int pass = 1; pass <= 2; ++pass) {
         const auto leader = GuardModels::getLeader();
@@ -572,13 +573,9 @@ TEST_F(GuardTest, TeamPlacesBindsAndSums) {
     EXPECT_EQ(session.sent[0].args["outfitId"], 4);
     EXPECT_EQ(session.sent[1].args["outfitId"], 52);
 
-    struct Power {
-        double a;
-        double want;
-    };
-    for (const Power& p : std::vector<Power>{{1234.4, 1234}, {1234.5, 1235}}) {
-        EXPECT_EQ(std::round(p.a), p.want);
-    }
+    // The team's power is the members' sum, rounded.
+    EXPECT_EQ(EmbattleModels::getFightPower(),
+              std::round(GuardModels::find(11)->getFightPower() + GuardModels::find(13)->getFightPower()));
 }
 
 TEST_F(GuardTest, DestinySumsTextsAndPrompt) {
@@ -621,6 +618,94 @@ TEST_F(GuardTest, SortOrderAndLists) {
     std::vector<Json> battles;
     for (const auto& card : GuardModels::getCanBattles()) battles.push_back(card->id());
     EXPECT_EQ(battles, (std::vector<Json>{2}));
+}
+
+TEST_F(GuardTest, AnotherTeamAndTheHandbook) {
+    Json info;
+    GuardModels::store()->bind("gotTeamInfo", [&](const qz::Args& args) { info = qz::arg<Json>(args, 0); });
+    GuardModels::getTeamInfo(9);
+    EXPECT_EQ(session.sent.front().args, (Json{{"roleId", 9}}));
+    session.answer({{"infoList",
+                     {{{"id", 90},
+                       {"status", 1},
+                       {"indexItem", 1},
+                       {"baseMercenary.id", 180101},
+                       {"hp", 5000.7},
+                       {"attack", "800.2"},
+                       {"defense", 300.9},
+                       {"magicDefense", 200.5},
+                       {"speed", 80.4},
+                       {"baseFetterses", {{{"id", 1}, {"active", 1}}, {{"id", 2}, {"active", 0}}}}},
+                      {{"id", 91}, {"status", 0}, {"indexItem", 0}, {"baseMercenary.id", 180102}}}},
+                    {"outfitList",
+                     {{{"id", 1}, {"baseOutfit.id", 200001}, {"position", 1}},
+                      {{"id", 2}, {"baseOutfit.id", 210001}, {"position", 4}}}}});
+    ASSERT_EQ(info.size(), 1u);
+    const Json& card = info["1"];
+    EXPECT_EQ(card["hp"], 5000);
+    EXPECT_EQ(card["attack"], 800);
+    EXPECT_EQ(card["sp"], 80);
+    EXPECT_EQ(card["name"], "赵云");
+    ASSERT_EQ(card["outfits"].size(), 1u) << "an outfit for an empty slot is skipped";
+    EXPECT_EQ(card["outfits"][0]["type"], 5);
+    EXPECT_EQ(card["relations"][0]["active"], true);
+    EXPECT_EQ(card["relations"][1]["active"], false);
+
+    Json book;
+    GuardModels::store()->bind("gotHandbook", [&](const qz::Args& args) { book = qz::arg<Json>(args, 0); });
+    GuardModels::getHandbook();
+    session.answer({{"infoList", {{{"baseId", 180101}}}}});
+    ASSERT_EQ(book["mercenary"].size(), 3u) << "rows from 180101 on";
+    EXPECT_EQ(book["mercenary"][0]["got"], true);
+    EXPECT_FALSE(book["mercenary"][1].contains("got"));
+    EXPECT_EQ(book["equip"].size(), 8u);
+}
+
+TEST_F(GuardTest, BuddiesDemountSaleAndDataFaults) {
+    fill();
+    member(11, 1);
+    EmbattleModels::intoBuddies(11, 3);
+    session.answer({{"position", 3}});
+    auto card = GuardModels::find(11);
+    EXPECT_EQ(card->get("status"), 2);
+    EXPECT_EQ(card->get("indexItem"), 0) << "a buddy holds no member slot";
+    EXPECT_EQ(card->get("hurt"), 0) << "and wears nothing";
+    ASSERT_EQ(EmbattleModels::count(), 1u);
+
+    int demounted = 0;
+    EmbattleModels::store()->bind("demount", [&] { ++demounted; });
+    EmbattleModels::first()->demount();
+    session.answer(Json::object());
+    EXPECT_EQ(demounted, 1);
+    EXPECT_EQ(EmbattleModels::count(), 0u);
+    EXPECT_EQ(GuardModels::find(11)->get("status"), 0);
+
+    int sold = 0;
+    EquipModels::store()->bind("sell", [&] { ++sold; });
+    EquipModels::sell({1, 99});
+    EXPECT_EQ(session.sent.front().args, (Json{{"bagType", 1}, {"outfitIds", {1, 99}}}));
+    session.answer(Json::object());
+    EXPECT_EQ(sold, 1);
+    EXPECT_FALSE(EquipModels::exists(1));
+    EXPECT_TRUE(console.contains("sold item 99 is not held"));
+
+    // No usable criterion for the role level is a data fault that names it.
+    const auto strengthError = [] {
+        try {
+            GuardModels::getGeneralStrength();
+        } catch (const qz::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("<no error>");
+    };
+    qz::RoleModels::curRole()->updateAttribute("level", 21);
+    EXPECT_EQ(strengthError(), "criterion_fight: criterion_fight_mercenary of level 21 is no positive number");
+    qz::RoleModels::curRole()->updateAttribute("level", 22);
+    EXPECT_EQ(strengthError(), "criterion_fight: no row for level 22");
+
+    GuardModels::bagSize() = 40;
+    qz::StoreRegistry::destroyAll();
+    EXPECT_EQ(GuardModels::bagSize(), 0);
 }
 
 }  // namespace
