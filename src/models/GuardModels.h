@@ -19,8 +19,6 @@ public:
         std::function<Json(const Record& treasure, int kind)> treasureUpInfo;
         // The combatant pet's additive sums, or nothing when no pet fights.
         std::function<std::optional<Json>()> combatantUpInfo;
-        // Items of a config id over every stack.
-        std::function<double(const Json& configId)> natureCount;
         std::function<void(const std::string& text, int size, const std::string& colour)> showFadeOutText;
     };
     static Hooks& hooks();

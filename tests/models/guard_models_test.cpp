@@ -325,6 +325,14 @@ TEST_F(GuardTest, PipelineGivesTheFiguresOfEachCase) {
     EXPECT_EQ(preview->get("realm"), 1);
     EXPECT_NEAR(preview->get("hp").get<double>(), (1500 + 1800 + 300 + 200 + 500) * 1.05, 1e-6);
     expectStats(*GuardModels::find(11), {616, 206, 3045, 176.4, 65, 5}, "a preview changes nothing");
+    const Json shown = GuardModels::find(11)->getGuardInfo();
+    EXPECT_EQ(shown["stars"], 4);
+    EXPECT_EQ(shown["c_skill_name"], "突刺");
+    EXPECT_EQ(shown["h_skill_intro"], "龙");
+    EXPECT_EQ(shown["relations"].size(), 2u);
+    EXPECT_EQ(GuardModels::find(11)->getLeadSkills(),
+              (Json::array({{{"id", 401}, {"destinyId", 1}, {"active", false}, {"icon", "s401"}},
+                            {{"id", 402}, {"destinyId", 3}, {"active", false}, {"icon", "s402"}}})));
     EXPECT_EQ(GuardModels::find(11)->getTalentAdditionEffects(), (Json{{"c_skill", {301, 302}}, {"h_skill", {304}}}));
 
     // Clothes enhanced 0 -> 3: the wearer follows.
@@ -572,6 +580,7 @@ TEST_F(GuardTest, TeamPlacesBindsAndSums) {
     ASSERT_EQ(session.sent.size(), 2u);
     EXPECT_EQ(session.sent[0].args["outfitId"], 4);
     EXPECT_EQ(session.sent[1].args["outfitId"], 52);
+    EXPECT_EQ(session.sent[1].args["bagType"], 1) << "a treasure binds through bag 1 as well";
 
     // The team's power is the members' sum, rounded.
     EXPECT_EQ(EmbattleModels::getFightPower(),
@@ -599,6 +608,9 @@ TEST_F(GuardTest, DestinySumsTextsAndPrompt) {
     prompts.clear();
     qz::DestinyModels::setDestinyLv(3);
     EXPECT_TRUE(prompts.empty()) << "the top level prompts nothing";
+    qz::RoleModels::curRole()->updateAttribute("level", 14);
+    qz::DestinyModels::setDestinyLv(1);
+    EXPECT_TRUE(prompts.empty()) << "below the ShowDestiny level nothing either";
 }
 
 TEST_F(GuardTest, SortOrderAndLists) {
