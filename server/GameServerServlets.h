@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/Error.h"
+#include "server/CollectionFixture.h"
 #include "server/GameServer.h"
 #include "server/LoopbackHttpServer.h"
 
@@ -35,6 +36,8 @@ public:
     qz::Json serverList(const std::vector<std::string>& keys = {"7"}) const;
     // The fixture roles of the account.
     qz::Json roles = qz::Json::array();
+    // The first role's cards, team, equipment and destiny.
+    CollectionFixture collection;
 
     // --- scripts -----------------------------------------------------------------------------------
     // Every ticket request answers {"message": text} (an empty text ends the script).

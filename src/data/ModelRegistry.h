@@ -8,6 +8,7 @@
 
 #include "lib/Error.h"
 #include "lib/Record.h"
+#include "lib/Store.h"
 
 namespace qz {
 
@@ -23,6 +24,8 @@ struct ModelHooks {
     // store makes the record of what the fragment makes). Never stored; the rule then sets its
     // `type` to the display kind.
     std::function<RecordPtr(const Json& item, const std::string& displayKind)> makeShowRecord;
+    // The kind's store itself (realm needs, the push dispatcher); may be empty.
+    std::function<std::shared_ptr<Store>()> store;
 };
 
 class ModelRegistry {

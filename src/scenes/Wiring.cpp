@@ -12,7 +12,12 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
+#include "models/DestinyModels.h"
+#include "models/EmbattleModels.h"
+#include "models/EquipModels.h"
+#include "models/GuardModels.h"
 #include "models/RoleModels.h"
+#include "models/SkillEffectModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "update/HotUpdate.h"
@@ -47,12 +52,27 @@ void installStages() {
     });
 }
 
+// The collections: guard cards, equipment, team, destiny rows and skill effects.
+void installCollections() {
+    GuardModels::setup();
+    EquipModels::setup();
+    EmbattleModels::setup();
+    SkillEffectModels::setup();
+    DestinyModels::setup();
+    DestinyModels::load();
+    RoleModels::hooks().leaderDestinyLv = &GuardModels::leaderDestinyChanged;
+}
+
 void installModels() {
     requireAccount();
     RoleModels::setup();
     auto& unloaders = AppHooks::shared().unloaders;
     unloaders["models.UserModels"] = [] { UserModels::unload(); };
-    unloaders["models.init"] = [] { GameConfig::shared().reset(); };
+    unloaders["models.init"] = [] {
+        GameConfig::shared().reset();
+        DestinyModels::forget();
+    };
+    installCollections();
 }
 
 void installScreens() {

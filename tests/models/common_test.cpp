@@ -240,7 +240,7 @@ TEST_F(Common, EnhanceCostLists) {
     EXPECT_EQ(common::getStrongUpConsume(3, 5, "treasure"), 250);
     EXPECT_TRUE(std::isinf(common::getStrongUpConsume(1, 1, "treasure")));  // quality not listed
     EXPECT_TRUE(std::isinf(common::getStrongUpConsume(1, 1, "pet")));       // no such column
-    EXPECT_EQ(errorOf([] { common::getStrongUpConsume(99, 1, "weapon"); }), "table strong: no row for lv 99");
+    EXPECT_EQ(errorOf([] { common::getStrongUpConsume(999, 1, "weapon"); }), "table strong: no row for lv 999");
 }
 
 TEST_F(Common, ItemSources) {

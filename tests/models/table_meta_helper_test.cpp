@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -100,8 +101,23 @@ TEST(TableMetaHelper, RowsInOrderAreKeyedByNumericId) {
 
 TEST(TableMetaHelper, KeysComeFromAllKeys) {
     EXPECT_EQ(TableMetaHelper::getKeys("level"), (std::vector<std::string>{"id", "instance", "sequence", "name"}));
-    EXPECT_EQ(TableMetaHelper::getKeys("equip").size(), 7u);
+    EXPECT_THAT(TableMetaHelper::getKeys("equip"), ::testing::IsSupersetOf({"id", "name", "type", "quality", "icon"}));
     EXPECT_EQ(errorOf([] { TableMetaHelper::getKeys("no_such_table"); }), "table meta not found!");
+}
+
+// The record stores declare their attributes from all_keys: a column it misses would never be saved.
+TEST(TableMetaHelper, AllKeysListsEveryColumnOfEveryShippedTable) {
+    for (const auto& [table, listed] : TableMetaHelper::getData("all_keys").at("1").items()) {
+        if (table == "id") continue;
+        const std::vector<std::string> keys = TableMetaHelper::getKeys(table);
+        for (const Json* row : TableMetaHelper::orderedRows(table))
+            for (const auto& [column, value] : row->items())
+                EXPECT_NE(std::find(keys.begin(), keys.end(), column), keys.end()) << table << "." << column;
+    }
+    for (const char* table : {"mercenary", "mercenary_evolve", "mercenary_exp", "mercenary_talent",
+                              "mercenary_relation", "skill", "skill_effect", "equip", "suit", "strong",
+                              "criterion_fight", "destiny", "position_config", "zhucheng", "system"})
+        EXPECT_FALSE(TableMetaHelper::getKeys(table).empty()) << table;
 }
 
 // Keys sorted as text would put "10" and "100" before "9"; table order is numeric.

@@ -9,6 +9,7 @@
 
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
+#include "data/ModelRegistry.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
@@ -17,6 +18,9 @@
 #include "lib/Model.h"
 #include "lib/RunningSkills.h"
 #include "lib/StoreRegistry.h"
+#include "models/DestinyModels.h"
+#include "models/EquipModels.h"
+#include "models/GuardModels.h"
 #include "models/RoleModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
@@ -94,6 +98,9 @@ protected:
         qz::ScreenHooks::clear();
         qz::SocketController::hooks() = {};
         qz::StoreRegistry::clear();
+        qz::RoleModels::hooks() = {};
+        qz::ModelRegistry::unregisterKind("mercenary");
+        qz::ModelRegistry::unregisterKind("equip");
         qz::Entry::clearStages();
         for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
         qz::GameSocket::debugNet() = false;
@@ -147,8 +154,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
     // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
     // session), the guide (Rookie), the skeleton node and its clock, the other screen hooks, the
-    // guard cards' leaderDestinyLv. The session fills RoleModels' send and the developer command
-    // itself when it is made.
+    // guard cards' treasure, pet and fade-text hooks. The session fills RoleModels' send and the
+    // developer command itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -174,6 +181,22 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"AppHooks::loadingHide", [&] { return bool(app.loadingHide); }},
         {"AppHooks::tipsboxShow", [&] { return bool(app.tipsboxShow); }},
         {"StoreRegistry RoleModels", [] { return qz::StoreRegistry::isRegistered("RoleModels"); }},
+        {"StoreRegistry GuardModels", [] { return qz::StoreRegistry::isRegistered("GuardModels"); }},
+        {"StoreRegistry EquipModels", [] { return qz::StoreRegistry::isRegistered("EquipModels"); }},
+        {"StoreRegistry EmbattleModels", [] { return qz::StoreRegistry::isRegistered("EmbattleModels"); }},
+        {"StoreRegistry SkillEffectModels", [] { return qz::StoreRegistry::isRegistered("SkillEffectModels"); }},
+        {"ModelRegistry mercenary store",
+         [] {
+             const auto* kind = qz::ModelRegistry::find("mercenary");
+             return kind && kind->store && kind->store() == qz::GuardModels::store();
+         }},
+        {"ModelRegistry equip store",
+         [] {
+             const auto* kind = qz::ModelRegistry::find("equip");
+             return kind && kind->store && kind->store() == qz::EquipModels::store();
+         }},
+        {"RoleModels::hooks leaderDestinyLv", [] { return bool(qz::RoleModels::hooks().leaderDestinyLv); }},
+        {"DestinyModels rows loaded", [] { return qz::DestinyModels::count() > 0; }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
@@ -226,6 +249,7 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     qz::StoreRegistry::registerModel<GuardStore>("GuardModels");
     GuardStore::refresh(Json::array({{{"id", 1}}, {{"id", 2}}}));
     DestinyStore::refresh(Json::array({{{"id", 3}}}));
+    qz::DestinyModels::setDestinyLv(2);
     GuardStore::store()->bind("refresh", [] {});
 
     // What no landed part fills yet is recorded, to see the order of the restart.
@@ -264,6 +288,9 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     EXPECT_EQ(GuardStore::count(), 0u);
     EXPECT_EQ(qz::RoleModels::count(), 0u);
     EXPECT_EQ(DestinyStore::count(), 1u);
+    // The destiny rows stay; the level is forgotten with the model set-up.
+    EXPECT_GT(qz::DestinyModels::count(), 0u);
+    EXPECT_FALSE(qz::DestinyModels::destinyLv().has_value());
     EXPECT_FALSE(GuardStore::store()->hasListener("refresh"));
     EXPECT_EQ(steps, (Log{"MainController", "release fire", "release ice", "Rookie", "bones", "skeleton clock"}));
     EXPECT_EQ(qz::SocketController::getInstance(), nullptr);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "lib/Error.h"
+#include "server/GameServer.h"
+
+namespace gameserver {
+
+// One player's collection on the game server: guard cards, team, equipment and destiny, answered
+// and kept current for the bag, card, team and equipment services. Scripts make a service refuse
+// with a code, close the connection, or leave out or mistype a field of its next reply.
+class CollectionFixture {
+public:
+    static constexpr int kOwnRole = 1001;
+
+    explicit CollectionFixture(GameServer& game);
+
+    qz::Json cards = qz::Json::array();    // as BAG.openBag 7 sends them
+    qz::Json outfits = qz::Json::array();  // as BAG.openBag 1 sends them
+    qz::Json destiny = {{"destinyLv", 1}, {"stars", 12}};
+    qz::Json rival = qz::Json::object();  // openMercenaryUI of another role
+
+    // --- scripts -------------------------------------------------------------------------------------
+    void refuseNext(const std::string& service, int code);
+    void dropNext(const std::string& service);
+    void leaveOut(const std::string& service, const std::string& field);
+    void mistype(const std::string& service, const std::string& field);
+    // The levels the next OUTFIT.strong requests gain (1 when none is queued).
+    std::deque<int> strongGains;
+
+private:
+    using Answer = std::function<qz::Json(const GameServer::Request&)>;
+    void serve(const std::string& service, Answer answer);
+    qz::Json* card(const qz::Json& id);
+    qz::Json* outfit(const qz::Json& id);
+    qz::Json team() const;
+
+    GameServer& game_;
+    std::map<std::string, int> refusals_;
+    std::set<std::string> drops_;
+    std::map<std::string, std::pair<std::string, bool>> edits_;  // field, mistyped (else left out)
+};
+
+}  // namespace gameserver
