@@ -8,6 +8,7 @@
 #include "platform/FileUtils.h"
 #include "platform/scene/Label.h"
 #include "platform/touch/TouchInjector.h"
+#include "platform/ui/LayoutValidator.h"
 #include "scenes/Wiring.h"
 #include "support/SceneTest.h"
 #include "views/FeatureBgView.h"
@@ -132,6 +133,16 @@ TEST_F(TabViewTest, TheFrameLaysOutItsPageAreaAndTabColumn) {
     EXPECT_TRUE(view->prompts.empty());
 }
 
+TEST_F(TabViewTest, ATabMayLackItsClosedLabelButAFrameNeedsTabNames) {
+    auto view = frame({"a", "c"});
+    EXPECT_EQ(tab(*view, 1).text2_sp, nullptr);
+    view->change("c");
+    EXPECT_TRUE(tab(*view, 0).text2_sp->isVisible());
+    EXPECT_FALSE(tab(*view, 0).text1_sp->isVisible());
+    EXPECT_THROW(TabView::build(Json::object()), qz::Error);
+    EXPECT_THROW(TabView::build({{"tabs", {"a", 2}}}), qz::Error);
+}
+
 TEST_F(TabViewTest, ChangeOpensOneTabAndRaisesOnChangeThenTheTabsEvent) {
     auto view = frame();
     view->bind("nope", [this] { log.push_back("nope"); });
@@ -199,6 +210,7 @@ TEST_F(TabViewTest, ATappedTabOpensAfterATenthWithASlideWhileTheOpenAndGreyTabsD
 }
 
 TEST_F(TabViewTest, AScreenDerivedFromTheFrameOpensAsItselfOnItsOwnFirstTab) {
+    EXPECT_TRUE(platform::LayoutValidator::validate("ccb/TestTabScreen.ccbi").empty());
     qz::Wiring::install();  // the page container's currency bar
     auto view = TestTabScreen::createWithBg();
     static_assert(std::is_same_v<decltype(view), std::shared_ptr<TestTabScreen>>);
