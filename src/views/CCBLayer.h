@@ -40,8 +40,9 @@ class CCBLayer : public platform::Node, public BaseClass, public Events, public 
 
     // Loads the document at the path (found through the search paths) into the layer. A missing
     // file logs "File not exsit [CCBLayer:loadCCB]" and the path and loads nothing; a file that is
-    // not a sound layout document throws platform::LayoutError.
-    void loadCCB(const std::string& path);
+    // not a sound layout document throws platform::LayoutError. A frame that shows the layout as
+    // its page (TabView) takes over from here.
+    virtual void loadCCB(const std::string& path);
     // Binds outlets and embedded widgets (loadCCB calls it).
     void parse();
 
