@@ -209,7 +209,8 @@ Callback Record::bind(std::string_view names, Callback callback) {
         if (!record || !me->eql(*record)) return true;
         return (*callback)(*me, Args(args.begin() + 1, args.end()));
     });
-    st->bind(names, filter);
+    // Routed by the record's keys: a trigger walks only the bindings of the records it may concern.
+    st->bindFor(*me, names, filter);
     // One remover per name, on "unbind": it takes the filter off that name, then itself.
     for (const std::string& name : splitNames(names)) {
         auto holder = std::make_shared<std::weak_ptr<const ListenerFn>>();
@@ -230,7 +231,7 @@ Callback Record::bind(std::string_view names, Callback callback) {
             if (const Callback mine = holder->lock()) store.unbind("unbind", mine);
         });
         *holder = remover;
-        st->bind("unbind", remover);
+        st->bindFor(*me, "unbind", remover);
     }
     return callback;
 }
