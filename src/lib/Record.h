@@ -151,10 +151,12 @@ protected:
 
 private:
     friend class Store;
+    friend class RecordSequence;
 
     Json own_;  // null until the first write, so a fresh view is one allocation
     RecordPtr source_;
     std::weak_ptr<Store> store_;
+    void* slot_ = nullptr;  // its place in the store's sequence while it is stored there
 };
 
 }  // namespace qz

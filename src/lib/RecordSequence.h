@@ -4,38 +4,43 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace qz {
 
 class Record;
 
-// The ordered records of a store: a balanced tree over positions (a treap with subtree sizes), so
-// that putting a record at a place, taking one out and finding where one stands each cost log n,
-// whatever the size of the store. Each record is held at most once.
+// The ordered records of a store: a treap (a binary tree in list order, balanced by random
+// priorities). Putting a record before another, taking one out and stepping to a neighbour cost a
+// few rotations on average, finding a place by a predicate log n, whatever the size of the store.
+// A record is held by one sequence at most, once, and knows its slot.
 class RecordSequence {
 public:
     using List = std::vector<std::shared_ptr<Record>>;
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     RecordSequence() = default;
-    ~RecordSequence();
+    ~RecordSequence() { clear(); }
     RecordSequence(const RecordSequence&) = delete;
     RecordSequence& operator=(const RecordSequence&) = delete;
 
-    std::size_t size() const { return root_ ? root_->size : 0; }
-    bool empty() const { return !root_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
-    // Puts the record before the one at `position` (at the end for size()).
-    void insert(std::size_t position, std::shared_ptr<Record> record);
+    // Puts the record before `anchor` (a held record), or at the end when the anchor is null.
+    void insert(const Record* anchor, std::shared_ptr<Record> record);
     // False when the record is not held.
     bool erase(const Record& record);
-    // Where the record stands, or npos.
-    std::size_t position(const Record& record) const;
-    const std::shared_ptr<Record>& at(std::size_t position) const;
-    // The first position whose record fails `pred`, for a `pred` that holds for a prefix only.
-    std::size_t partitionPoint(const std::function<bool(const Record&)>& pred) const;
+
+    // The first and the last record, or null.
+    const std::shared_ptr<Record>& front() const;
+    // The neighbours of a held record, or null.
+    const std::shared_ptr<Record>& previous(const Record& record) const;
+    const std::shared_ptr<Record>& next(const Record& record) const;
+    // True when held record `a` stands before held record `b`.
+    bool before(const Record& a, const Record& b) const;
+    // The first record that fails `pred`, for a `pred` that holds for a prefix only; null when
+    // every record passes.
+    const std::shared_ptr<Record>& partitionPoint(const std::function<bool(const Record&)>& pred) const;
 
     // Replaces the content by the list, in its order, in linear time.
     void assign(const List& records);
@@ -45,23 +50,25 @@ public:
 private:
     struct Slot {
         std::shared_ptr<Record> record;
+        const RecordSequence* owner = nullptr;
         Slot* left = nullptr;
         Slot* right = nullptr;
         Slot* parent = nullptr;
-        std::size_t size = 1;
         std::uint64_t priority = 0;
     };
 
-    static std::size_t sizeOf(const Slot* slot) { return slot ? slot->size : 0; }
-    static void pull(Slot* slot);
-    static Slot* merge(Slot* a, Slot* b);
-    static void split(Slot* tree, std::size_t count, Slot*& first, Slot*& rest);
-    static std::size_t fix(Slot* slot);
-    static void collect(const Slot* slot, List& out);
+    // The record's slot when this sequence holds it (the record keeps it while stored).
+    Slot* slotOf(const Record& record) const;
     Slot* make(std::shared_ptr<Record> record);
+    void rotateUp(Slot* slot);
+    static const Slot* previousOf(const Slot* slot);
+    static const Slot* nextOf(const Slot* slot);
+    static const std::shared_ptr<Record>& recordOf(const Slot* slot);
 
     Slot* root_ = nullptr;
-    std::unordered_map<const Record*, std::unique_ptr<Slot>> slots_;
+    Slot* first_ = nullptr;
+    Slot* last_ = nullptr;
+    std::size_t size_ = 0;
     std::uint64_t seed_ = 0x9e3779b97f4a7c15ull;  // fixed: the same work gives the same tree
 };
 

@@ -101,7 +101,7 @@ RecordPtr Store::exists(const Json& id) const {
 }
 
 RecordPtr Store::first() const {
-    return sequence_.empty() ? nullptr : view(sequence_.at(0));
+    return sequence_.empty() ? nullptr : view(sequence_.front());
 }
 
 Store::List Store::all() const {
@@ -350,17 +350,14 @@ void Store::add(const List& objects, bool clear, bool sort) {
         std::vector<RecordPtr> anchors;  // the stored record each new one goes before, or null
         anchors.reserve(fresh.size());
         for (const RecordPtr& object : fresh) {
-            const std::size_t at = sequence_.partitionPoint([&](const Record& r) { return !goesBefore(*object, r); });
-            anchors.push_back(at < sequence_.size() ? sequence_.at(at) : nullptr);
+            anchors.push_back(sequence_.partitionPoint([&](const Record& r) { return !goesBefore(*object, r); }));
         }
-        for (std::size_t i = 0; i < fresh.size(); ++i) {
-            sequence_.insert(anchors[i] ? sequence_.position(*anchors[i]) : sequence_.size(), fresh[i]);
-        }
+        for (std::size_t i = 0; i < fresh.size(); ++i) sequence_.insert(anchors[i].get(), fresh[i]);
         for (const Record* record : removed) sequence_.erase(*record);
     } else {
         if (clear) sequence_.clear();
         for (const Record* record : removed) sequence_.erase(*record);
-        for (const RecordPtr& object : fresh) sequence_.insert(sequence_.size(), object);
+        for (const RecordPtr& object : fresh) sequence_.insert(nullptr, object);
         if (comparator_ && !fresh.empty()) ordered_ = false;
     }
     changed();
@@ -385,15 +382,10 @@ RecordPtr Store::firstEql(const Record& object) const {
     // Every stored record is indexed under its own id and cid, so a record that eql the object is
     // one of the two the object's keys lead to.
     RecordPtr best;
-    std::size_t bestAt = RecordSequence::npos;
     for (const Json* id : {&object.cid(), &object.id()}) {
         const RecordPtr candidate = stored(*id);
         if (!candidate || candidate == best || !object.eql(candidate.get())) continue;
-        const std::size_t at = sequence_.position(*candidate);
-        if (at < bestAt) {
-            best = candidate;
-            bestAt = at;
-        }
+        if (!best || sequence_.before(*candidate, *best)) best = candidate;
     }
     return best;
 }
@@ -420,25 +412,23 @@ void Store::place(const RecordPtr& record) {
         return;
     }
     const Comparator goesBefore = comparator_;
-    const std::size_t at = sequence_.position(*record);
-    const std::size_t n = sequence_.size();
+    const RecordPtr previous = sequence_.previous(*record);
+    const RecordPtr next = sequence_.next(*record);
     // Still between its neighbours: nothing moves (the usual save).
-    if ((at == 0 || !goesBefore(*record, *sequence_.at(at - 1))) &&
-        (at + 1 == n || !goesBefore(*sequence_.at(at + 1), *record))) {
-        return;
-    }
-    // A stable sort puts it among the records it ties with, on the side where it stood.
+    const bool right = next && goesBefore(*next, *record);
+    if (!right && !(previous && goesBefore(*record, *previous))) return;
+    // A stable sort puts it among the records it ties with, on the side where it stood: first
+    // among them when it moves right, last when it moves left.
     sequence_.erase(*record);
-    std::size_t to = at;
+    RecordPtr anchor;
     try {
-        const std::size_t lower = sequence_.partitionPoint([&](const Record& r) { return goesBefore(r, *record); });
-        const std::size_t upper = sequence_.partitionPoint([&](const Record& r) { return !goesBefore(*record, r); });
-        to = std::clamp(at, lower, upper);
+        anchor = right ? sequence_.partitionPoint([&](const Record& r) { return goesBefore(r, *record); })
+                       : sequence_.partitionPoint([&](const Record& r) { return !goesBefore(*record, r); });
     } catch (...) {
-        sequence_.insert(at, record);
+        sequence_.insert(next.get(), record);
         throw;
     }
-    sequence_.insert(to, record);
+    sequence_.insert(anchor.get(), record);
     changed();
 }
 
