@@ -149,6 +149,11 @@ Callback Events::bindRouted(std::string_view names, Callback callback, const Rou
     return bindTo(names, std::move(callback), routes);
 }
 
+bool Events::hasList(std::string_view name) const {
+    const auto found = state_->callbacks.find(std::string(name));
+    return found != state_->callbacks.end() && found->second;
+}
+
 bool Events::hasListener(std::string_view name) const {
     const auto found = state_->callbacks.find(std::string(name));
     return found != state_->callbacks.end() && found->second && found->second->live > 0;

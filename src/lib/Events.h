@@ -112,6 +112,7 @@ public:
     bool trigger(std::string_view name, const Args& args = {});
     template <class... A>
     bool emit(std::string_view name, A&&... values) {
+        if (!hasList(name)) return false;  // nobody to hear it: nothing to pack
         return trigger(name, Args{std::any(std::forward<A>(values))...});
     }
 
@@ -154,6 +155,9 @@ public:
 
 protected:
     explicit Events(BaseClass& self);
+
+    // The event has a list (maybe empty): a trigger of it does more than return false.
+    bool hasList(std::string_view name) const;
 
     // Route keys of a binding, or of a trigger (an empty text is no key). A binding bound with keys
     // is called only by the triggers whose routesOf shares a key with it in the same place; one

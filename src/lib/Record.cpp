@@ -104,6 +104,12 @@ Record& Record::load(const Json& fields) {
     if (&fields == &own_) return *this;  // loading its own fields changes nothing
     // A field of the same name hides the setter, as an own field hides a method.
     auto apply = [this](const std::string& name, const Json& value) {
+        if (own_.is_object()) {
+            if (const auto at = own_.find(name); at != own_.end()) {
+                if (at->type() != value.type() || *at != value) *at = value;  // the same value: nothing to copy
+                return;
+            }
+        }
         if (!lookup(name) && setter(name, value)) return;
         set(name, value);
     };
@@ -248,11 +254,17 @@ Callback Record::one(std::string_view names, Callback callback) {
     return bind(names, wrapper);
 }
 
+bool Record::heard(std::string_view name) const {
+    return requireStore()->hasList(name);
+}
+
 bool Record::trigger(std::string_view name, const Args& args) {
     const auto st = requireStore();
+    RecordPtr me = self();
+    if (!st->hasList(name)) return false;
     Args all;
     all.reserve(args.size() + 1);
-    all.emplace_back(self());
+    all.emplace_back(std::move(me));
     all.insert(all.end(), args.begin(), args.end());
     return st->trigger(name, all);
 }

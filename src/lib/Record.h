@@ -112,6 +112,7 @@ public:
     bool trigger(std::string_view name, const Args& args = {});
     template <class... A>
     bool emit(std::string_view name, A&&... values) {
+        if (!heard(name)) return false;  // nobody to hear it: nothing to pack
         return trigger(name, Args{std::any(std::forward<A>(values))...});
     }
     void unbind();  // every binding of the record
@@ -148,6 +149,8 @@ protected:
     RecordPtr self();
     std::shared_ptr<const Record> self() const;
     std::shared_ptr<Store> requireStore() const;
+    // The store has a list for the event; a trigger without one only returns false.
+    bool heard(std::string_view name) const;
 
 private:
     friend class Store;

@@ -468,7 +468,23 @@ RecordPtr Store::updateStep(Record& object, const Json& options) {
     const RecordPtr record = stored(object.id());
     if (!record) throw Error(kNotFound);
     const Json attributes = object.attributes();
-    Json before = record->own_;  // a throwing setter or comparator leaves the store as it was
+    // A throwing setter or comparator leaves the store as it was. When the record holds every
+    // attribute no setter runs and the load only overwrites fields, so the fields it changes are
+    // enough to put back; else the whole record is.
+    Json whole;
+    std::vector<std::pair<std::string, Json>> overwritten;
+    Json& own = record->own_;
+    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
+        const auto at = own.is_object() ? own.find(it.key()) : own.end();
+        if (at == own.end()) {
+            whole = own;
+            overwritten.clear();
+            break;
+        }
+        if (at->type() != it->type() || *at != *it) overwritten.emplace_back(it.key(), *at);
+    }
+    const Json idBefore = record->field("id");
+    const Json cidBefore = record->field("cid");
     try {
         record->load(attributes);
         if (sortWanted(options)) {
@@ -477,14 +493,17 @@ RecordPtr Store::updateStep(Record& object, const Json& options) {
             ordered_ = false;
         }
     } catch (...) {
-        record->own_ = std::move(before);
+        if (!whole.is_null()) {
+            own = std::move(whole);
+        } else {
+            for (auto& [name, value] : overwritten) own[name] = std::move(value);
+        }
         throw;
     }
     // The index holds the keys the record had; a load that changed them leaves it to the list.
-    for (const char* name : {"id", "cid"}) {
-        const auto was = before.find(name);
-        const Json& now = record->field(name);
-        if (was == before.end() ? hasId(now) : (*was != now && !sameKey(*was, now))) shadowed_ = true;
+    for (const auto& [was, now] : {std::pair<const Json&, const Json&>{idBefore, record->field("id")},
+                                   std::pair<const Json&, const Json&>{cidBefore, record->field("cid")}}) {
+        if (was != now && !sameKey(was, now) && (hasId(was) || hasId(now))) shadowed_ = true;
     }
     RecordPtr shown = view(record);
     shown->emit("update", options);
