@@ -91,10 +91,12 @@ void Record::ctor(const Json& fields) {
         throw Error(std::string("a record is made from a JSON object, not ") + fields.type_name());
     }
     Json own = fields.is_object() ? fields : Json::object();
-    checkKey(own.value("id", Json()), "id");
-    const Json given = own.value("cid", Json());
-    checkKey(given, "cid");
-    if (!hasId(given)) own["cid"] = requireStore()->uid("c-");
+    static const Json none;
+    const auto id = own.find("id");
+    checkKey(id == own.end() ? none : *id, "id");
+    const auto given = own.find("cid");
+    checkKey(given == own.end() ? none : *given, "cid");
+    if (given == own.end() || !hasId(*given)) own["cid"] = requireStore()->uid("c-");
     own_ = std::move(own);
 }
 

@@ -150,7 +150,7 @@ Store::List Store::refresh(const Json& values, const Json& options) {
     List views;
     views.reserve(objects.size());
     for (const RecordPtr& object : objects) views.push_back(view(object));
-    trigger("refresh", Args{views, opts});
+    emit("refresh", views, opts);
     return views;
 }
 
@@ -290,6 +290,7 @@ void Store::add(const List& objects, bool clear, bool sort) {
     // The index changes are worked out aside (null: the key goes) and the list is built before
     // anything is committed, so a bad id or a throwing comparator leaves the store as it was.
     std::unordered_map<std::string, RecordPtr> staged;
+    staged.reserve(2 * objects.size());
     std::unordered_set<const Record*> removed;
     bool shadows = false;  // a key taken from a record that stays
     auto current = [&](const std::string& key) -> RecordPtr {
