@@ -25,6 +25,8 @@ public:
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // The holder of a held record, or null.
+    const std::shared_ptr<Record>& find(const Record& record) const { return recordOf(slotOf(record)); }
 
     // Puts the record before `anchor` (a held record), or at the end when the anchor is null.
     void insert(const Record* anchor, std::shared_ptr<Record> record);

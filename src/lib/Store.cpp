@@ -381,7 +381,11 @@ RecordPtr Store::firstEql(const Record& object) const {
         return found == list->end() ? nullptr : *found;
     }
     // Every stored record is indexed under its own id and cid, so a record that eql the object is
-    // one of the two the object's keys lead to.
+    // one of the two the object's keys lead to: for a stored record, or a view that reads both
+    // through to one, that record itself.
+    const Record* root = &object;
+    while (root->source_ && !root->hasOwn("cid") && !root->hasOwn("id")) root = root->source_.get();
+    if (const RecordPtr& held = sequence_.find(*root); held && object.eql(held.get())) return held;
     RecordPtr best;
     for (const Json* id : {&object.cid(), &object.id()}) {
         const RecordPtr candidate = stored(*id);
