@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace qz {
 
@@ -31,11 +32,12 @@ struct Events::List {
 
     struct Binding {
         Callback callback;
-        Routes routes;
         std::uint64_t bound = 0;
         std::uint64_t removed = kLive;
         std::uint32_t previousSame = kNone;      // the live binding of the same callback before this one
         std::uint32_t next[2] = {kNone, kNone};  // the next binding in this binding's chains
+        bool routed = false;
+        Routes routes;  // last: a dispatch reads them for routed bindings only
     };
     struct Chain {
         std::uint32_t head = kNone;
@@ -68,6 +70,7 @@ struct Events::List {
         Binding& binding = bindings.emplace_back();
         binding.callback = std::move(callback);
         binding.routes = routes;
+        binding.routed = !routes[0].empty() || !routes[1].empty();
         binding.bound = bound;
         const auto [same, fresh] = last.try_emplace(binding.callback.get(), at);
         if (!fresh) {
@@ -188,6 +191,34 @@ bool Events::trigger(std::string_view name, const Args& args) {
         }
     } done{*list};
 
+    const std::uint64_t t0 = list->start;
+    std::uint64_t t1 = List::kLive;  // when the list this dispatch walks was replaced
+    auto replacedAt = [&] {
+        if (t1 == List::kLive && list->start != t0) t1 = *std::upper_bound(list->cuts.begin(), list->cuts.end(), t0);
+        return t1;
+    };
+
+    if (!list->hasRoutes()) {
+        // Plain bindings only (so far): the list in order. A routed one bound meanwhile is called
+        // when the trigger reaches it, as the chains would.
+        std::optional<Routes> reached;
+        for (std::size_t at = 0; at < list->bindings.size(); ++at) {
+            if (!state->alive) break;
+            const List::Binding& binding = list->bindings[at];
+            if (binding.bound > replacedAt()) break;
+            if (binding.removed <= t0) continue;
+            if (binding.routed) {
+                if (!reached) reached = routesOf(args);
+                const bool hit = (!binding.routes[0].empty() && binding.routes[0] == (*reached)[0]) ||
+                                 (!binding.routes[1].empty() && binding.routes[1] == (*reached)[1]);
+                if (!hit) continue;
+            }
+            const Callback listener = binding.callback;
+            if (!(*listener)(self_, args)) return false;
+        }
+        return true;
+    }
+
     // The chains this trigger walks: the plain one and, for a routed trigger, one per route key.
     // A chain that is missing may appear when a listener binds; it is looked for again then.
     struct Cursor {
@@ -220,8 +251,6 @@ bool Events::trigger(std::string_view name, const Args& args) {
         return cursor.chain ? cursor.chain->head : kNone;
     };
 
-    const std::uint64_t t0 = list->start;
-    std::uint64_t t1 = List::kLive;  // when the list this dispatch walks was replaced
     for (;;) {
         if (!state->alive) break;  // a listener destroyed the emitter
         std::uint32_t at = kNone;
@@ -231,9 +260,8 @@ bool Events::trigger(std::string_view name, const Args& args) {
         for (int i = 0; i < count; ++i) {
             if (nextOf(cursors[i]) == at) cursors[i].visited = at;
         }
-        if (t1 == List::kLive && list->start != t0) t1 = *std::upper_bound(list->cuts.begin(), list->cuts.end(), t0);
         const List::Binding& binding = list->bindings[at];
-        if (binding.bound > t1) break;  // bound to the copy that replaced this list
+        if (binding.bound > replacedAt()) break;  // bound to the copy that replaced this list
         if (binding.removed <= t0) continue;
         const Callback listener = binding.callback;
         if (!(*listener)(self_, args)) return false;
