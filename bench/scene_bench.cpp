@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "Growth.h"
 #include "platform/Scheduler.h"
 #include "platform/actions/ActionManager.h"
 #include "platform/actions/MoveBy.h"
@@ -80,5 +83,42 @@ void BM_TouchThrough1000Listeners(benchmark::State& state) {
     Scheduler::shared().reset();
 }
 BENCHMARK(BM_TouchThrough1000Listeners)->Unit(benchmark::kMicrosecond);
+
+// n nodes with one action each; `stopAllActions` on each in turn.
+void BM_GrowthStopAllActions(benchmark::State& state) {
+    bench::growth(state, [](int n) {
+        Director::shared().reset();
+        std::vector<NodePtr> nodes;
+        nodes.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            nodes.push_back(Node::create());
+            nodes.back()->runAction(MoveBy::create(1, {1, 0}));
+        }
+        bench::Stopwatch clock;
+        for (const NodePtr& node : nodes) node->stopAllActions();
+        const double seconds = clock.seconds();
+        Director::shared().reset();
+        return seconds;
+    });
+}
+GROWTH_BENCHMARK(BM_GrowthStopAllActions, 10000);
+
+// A parent of n children; each child removes itself, first added first.
+void BM_GrowthRemoveFromParent(benchmark::State& state) {
+    bench::growth(state, [](int n) {
+        auto parent = Node::create();
+        std::vector<NodePtr> children;
+        children.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            children.push_back(Node::create());
+            parent->addChild(children.back(), i % 5);
+        }
+        parent->getChildren();  // ordered once, as a frame would
+        bench::Stopwatch clock;
+        for (const NodePtr& child : children) child->removeFromParent();
+        return clock.seconds();
+    });
+}
+GROWTH_BENCHMARK(BM_GrowthRemoveFromParent, 10000);
 
 }  // namespace

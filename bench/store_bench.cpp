@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Growth.h"
 #include "lib/Model.h"
 
 namespace {
@@ -38,6 +39,16 @@ Json rows(int n) {
     }
     return out;
 }
+
+// The reference of BM_Refresh: the same values deep-copied into a vector.
+void BM_CopyValues(benchmark::State& state) {
+    const Json data = rows(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<Json> copy(data.begin(), data.end());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_CopyValues)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_FindById(benchmark::State& state) {
     Plain::setup("Plain", kAttributes);
@@ -86,6 +97,68 @@ void BM_SaveView(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveView)->Arg(0)->Arg(1);
+
+// The reference of BM_SaveView: a copy of one stored record's own fields.
+void BM_CopyOwnFields(benchmark::State& state) {
+    Plain::setup("Plain", kAttributes);
+    Plain::refresh(rows(10000));
+    const auto stored = Plain::store()->records();
+    int i = 0;
+    for (auto _ : state) {
+        Json copy = (*stored)[static_cast<std::size_t>(i)]->ownFields();
+        benchmark::DoNotOptimize(copy);
+        i = (i + 7) % 10000;
+    }
+    Plain::destroyAll();
+}
+BENCHMARK(BM_CopyOwnFields);
+
+// n creates, one by one, into a sorted store.
+void BM_GrowthCreateSorted(benchmark::State& state) {
+    bench::growth(state, [](int n) {
+        Sorted::setup("Sorted", kAttributes);
+        const Json data = rows(n);
+        bench::Stopwatch clock;
+        for (const Json& row : data) Sorted::create(row);
+        const double seconds = clock.seconds();
+        Sorted::destroyAll();
+        return seconds;
+    });
+}
+GROWTH_BENCHMARK(BM_GrowthCreateSorted, 1000);
+
+// n saves in a sorted store of n records, each moving its record to another place.
+void BM_GrowthSaveMoving(benchmark::State& state) {
+    bench::growth(state, [](int n) {
+        Sorted::setup("Sorted", kAttributes);
+        Sorted::refresh(rows(n));
+        bench::Stopwatch clock;
+        for (int i = 0; i < n; ++i) {
+            const auto view = Sorted::find(i);
+            view->set("level", (i * 31) % 100);
+            view->save();
+        }
+        const double seconds = clock.seconds();
+        Sorted::destroyAll();
+        return seconds;
+    });
+}
+GROWTH_BENCHMARK(BM_GrowthSaveMoving, 1000);
+
+// Every record of a store of n destroyed one by one, in a scattered order.
+void BM_GrowthDestroyEach(benchmark::State& state) {
+    bench::growth(state, [](int n) {
+        Plain::setup("Plain", kAttributes);
+        Plain::refresh(rows(n));
+        const auto models = Plain::models();
+        bench::Stopwatch clock;
+        for (int i = 0; i < n; ++i) models.destroy(static_cast<int>((static_cast<long long>(i) * 7919) % n));
+        const double seconds = clock.seconds();
+        Plain::destroyAll();
+        return seconds;
+    });
+}
+GROWTH_BENCHMARK(BM_GrowthDestroyEach, 10000);
 
 void BM_TriggerClassListeners(benchmark::State& state) {
     Plain::setup("Plain", kAttributes);

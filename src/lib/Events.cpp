@@ -1,6 +1,9 @@
 #include "lib/Events.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace qz {
 
@@ -15,6 +18,113 @@ std::vector<std::string> splitNames(std::string_view names) {
     return out;
 }
 
+// One event's bindings, in the order they were bound. Instead of copying the list on each unbind,
+// a binding keeps the clock values of its bind and its unbind, and the list the clock value of its
+// last copy (`start`): a dispatch that began at `start` = t0 walks the bindings not unbound by t0,
+// and stops at the first one bound after the list it walks was replaced (the first cut after t0).
+// Unbound bindings stay until no dispatch walks the list and they outnumber the live ones.
+//
+// Plain bindings form one chain, routed ones a chain per route key and place, so that a trigger
+// walks only the chains it may reach, merged back into bind order.
+struct Events::List {
+    static constexpr std::uint64_t kLive = std::numeric_limits<std::uint64_t>::max();
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    struct Binding {
+        Callback callback;
+        std::uint64_t bound = 0;
+        std::uint64_t removed = kLive;
+        std::uint32_t previousSame = kNone;      // the live binding of the same callback before this one
+        std::uint32_t next[2] = {kNone, kNone};  // the next binding in this binding's chains
+        bool routed = false;
+        Routes routes;  // last: a dispatch reads them for routed bindings only
+    };
+    struct Chain {
+        std::uint32_t head = kNone;
+        std::uint32_t tail = kNone;
+    };
+
+    std::vector<Binding> bindings;
+    Chain plain;
+    std::unordered_map<std::string, Chain> routed[2];
+    std::unordered_map<const ListenerFn*, std::uint32_t> last;  // each callback's last live binding
+    std::vector<std::uint64_t> cuts;                            // copies made while a dispatch walked
+    std::uint64_t clock = 0;
+    std::uint64_t start = 0;
+    std::size_t live = 0;
+    int walking = 0;
+
+    bool hasRoutes() const { return !routed[0].empty() || !routed[1].empty(); }
+
+    void link(Chain& chain, std::uint32_t at, int place) {
+        if (chain.tail == kNone) {
+            chain.head = at;
+        } else {
+            bindings[chain.tail].next[place] = at;
+        }
+        chain.tail = at;
+    }
+
+    void add(Callback callback, const Routes& routes, std::uint64_t bound) {
+        const auto at = static_cast<std::uint32_t>(bindings.size());
+        Binding& binding = bindings.emplace_back();
+        binding.callback = std::move(callback);
+        binding.routes = routes;
+        binding.routed = !routes[0].empty() || !routes[1].empty();
+        binding.bound = bound;
+        const auto [same, fresh] = last.try_emplace(binding.callback.get(), at);
+        if (!fresh) {
+            binding.previousSame = same->second;
+            same->second = at;
+        }
+        if (routes[0].empty() && routes[1].empty()) {
+            // `next` of a plain binding: its place 0 only.
+            link(plain, at, 0);
+        } else {
+            for (int place = 0; place < 2; ++place) {
+                if (!routes[place].empty()) link(routed[place][routes[place]], at, place);
+            }
+        }
+        ++live;
+    }
+
+    void bind(Callback callback, const Routes& routes) { add(std::move(callback), routes, ++clock); }
+
+    // Takes the last live binding of the callback out; false when it has none.
+    bool unbindLast(const ListenerFn* callback) {
+        const auto found = last.find(callback);
+        if (found == last.end()) return false;
+        Binding& binding = bindings[found->second];
+        if (binding.previousSame == kNone) {
+            last.erase(found);
+        } else {
+            found->second = binding.previousSame;
+        }
+        binding.removed = start = ++clock;
+        if (walking) cuts.push_back(start);
+        --live;
+        compactIfWorth();
+        return true;
+    }
+
+    void compactIfWorth() {
+        const std::size_t dead = bindings.size() - live;
+        if (walking || dead < 32 || dead < live) return;
+        std::vector<Binding> old;
+        old.swap(bindings);
+        bindings.reserve(live);
+        plain = {};
+        routed[0].clear();
+        routed[1].clear();
+        last.clear();
+        cuts.clear();
+        live = 0;
+        for (Binding& binding : old) {
+            if (binding.removed == kLive) add(std::move(binding.callback), binding.routes, binding.bound);
+        }
+    }
+};
+
 Events::Events(BaseClass& self) : self_(self), state_(std::make_shared<State>()) {}
 
 Events::~Events() {
@@ -24,19 +134,32 @@ Events::~Events() {
     life_.reset();
 }
 
-Callback Events::bind(std::string_view names, Callback callback) {
+Callback Events::bindTo(std::string_view names, Callback callback, const Routes& routes) {
     if (!callback) throw Error("bind: a callback is required");
     for (const std::string& name : splitNames(names)) {
         auto& list = state_->callbacks[name];
         if (!list) list = std::make_shared<List>();
-        list->push_back(callback);
+        list->bind(callback, routes);
     }
     return callback;
 }
 
+Callback Events::bind(std::string_view names, Callback callback) {
+    return bindTo(names, std::move(callback), Routes{});
+}
+
+Callback Events::bindRouted(std::string_view names, Callback callback, const Routes& routes) {
+    return bindTo(names, std::move(callback), routes);
+}
+
+bool Events::hasList(std::string_view name) const {
+    const auto found = state_->callbacks.find(std::string(name));
+    return found != state_->callbacks.end() && found->second;
+}
+
 bool Events::hasListener(std::string_view name) const {
     const auto found = state_->callbacks.find(std::string(name));
-    return found != state_->callbacks.end() && found->second && !found->second->empty();
+    return found != state_->callbacks.end() && found->second && found->second->live > 0;
 }
 
 Callback Events::one(std::string_view names, Callback callback) {
@@ -56,9 +179,91 @@ bool Events::trigger(std::string_view name, const Args& args) {
     const auto found = state->callbacks.find(std::string(name));
     if (found == state->callbacks.end() || !found->second) return false;
     const std::shared_ptr<List> list = found->second;
-    for (std::size_t i = 0; i < list->size(); ++i) {
+    using Chain = List::Chain;
+    constexpr std::uint32_t kNone = List::kNone;
+
+    ++list->walking;
+    struct Done {
+        List& list;
+        ~Done() {
+            --list.walking;
+            list.compactIfWorth();
+        }
+    } done{*list};
+
+    const std::uint64_t t0 = list->start;
+    std::uint64_t t1 = List::kLive;  // when the list this dispatch walks was replaced
+    auto replacedAt = [&] {
+        if (t1 == List::kLive && list->start != t0) t1 = *std::upper_bound(list->cuts.begin(), list->cuts.end(), t0);
+        return t1;
+    };
+
+    if (!list->hasRoutes()) {
+        // Plain bindings only (so far): the list in order. A routed one bound meanwhile is called
+        // when the trigger reaches it, as the chains would.
+        std::optional<Routes> reached;
+        for (std::size_t at = 0; at < list->bindings.size(); ++at) {
+            if (!state->alive) break;
+            const List::Binding& binding = list->bindings[at];
+            if (binding.bound > replacedAt()) break;
+            if (binding.removed <= t0) continue;
+            if (binding.routed) {
+                if (!reached) reached = routesOf(args);
+                const bool hit = (!binding.routes[0].empty() && binding.routes[0] == (*reached)[0]) ||
+                                 (!binding.routes[1].empty() && binding.routes[1] == (*reached)[1]);
+                if (!hit) continue;
+            }
+            const Callback listener = binding.callback;
+            if (!(*listener)(self_, args)) return false;
+        }
+        return true;
+    }
+
+    // The chains this trigger walks: the plain one and, for a routed trigger, one per route key.
+    // A chain that is missing may appear when a listener binds; it is looked for again then.
+    struct Cursor {
+        const Chain* chain = nullptr;
+        int place = 0;
+        const std::string* key = nullptr;
+        std::uint32_t visited = kNone;
+    };
+    Cursor cursors[3];
+    int count = 1;
+    cursors[0].chain = &list->plain;
+    Routes routes;
+    if (list->hasRoutes()) {
+        routes = routesOf(args);
+        for (int place = 0; place < 2; ++place) {
+            if (routes[place].empty()) continue;
+            Cursor& cursor = cursors[count++];
+            cursor.place = place;
+            cursor.key = &routes[place];
+        }
+    }
+    std::size_t looked = 0;  // the bindings there were when missing chains were last looked for
+    auto nextOf = [&](Cursor& cursor) -> std::uint32_t {
+        if (cursor.visited != kNone) return list->bindings[cursor.visited].next[cursor.place];
+        if (!cursor.chain && cursor.key && looked != list->bindings.size()) {
+            const auto& chains = list->routed[cursor.place];
+            const auto at = chains.find(*cursor.key);
+            if (at != chains.end()) cursor.chain = &at->second;
+        }
+        return cursor.chain ? cursor.chain->head : kNone;
+    };
+
+    for (;;) {
         if (!state->alive) break;  // a listener destroyed the emitter
-        const Callback listener = (*list)[i];
+        std::uint32_t at = kNone;
+        for (int i = 0; i < count; ++i) at = std::min(at, nextOf(cursors[i]));
+        looked = list->bindings.size();
+        if (at == kNone) break;
+        for (int i = 0; i < count; ++i) {
+            if (nextOf(cursors[i]) == at) cursors[i].visited = at;
+        }
+        const List::Binding& binding = list->bindings[at];
+        if (binding.bound > replacedAt()) break;  // bound to the copy that replaced this list
+        if (binding.removed <= t0) continue;
+        const Callback listener = binding.callback;
         if (!(*listener)(self_, args)) return false;
     }
     return true;
@@ -79,24 +284,57 @@ Events& Events::unbind(std::string_view names, const Callback& callback) {
     for (const std::string& name : splitNames(names)) {
         const auto found = state_->callbacks.find(name);
         if (found == state_->callbacks.end() || !found->second) continue;
-        const List& list = *found->second;
-        const auto last = std::find(list.rbegin(), list.rend(), callback);
-        if (last == list.rend()) continue;
-        auto copy = std::make_shared<List>();
-        copy->reserve(list.size() - 1);
-        const auto skip = std::prev(last.base());
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it != skip) copy->push_back(*it);
-        }
-        found->second = std::move(copy);
+        const std::shared_ptr<List> list = found->second;
+        list->unbindLast(callback.get());
     }
     return *this;
+}
+
+void Events::Entries::add(Entry entry) {
+    const EventSource* obj = entry.obj;
+    order.push_back(std::move(entry));
+    byObj[obj].push_back(std::prev(order.end()));
+}
+
+void Events::Entries::erase(Iterator entry) {
+    const auto found = byObj.find(entry->obj);
+    if (found != byObj.end()) {
+        std::erase(found->second, entry);
+        if (found->second.empty()) byObj.erase(found);
+    }
+    order.erase(entry);
+}
+
+std::vector<Events::Entries::Iterator>* Events::Entries::of(const EventSource* obj) {
+    const auto found = byObj.find(obj);
+    return found == byObj.end() ? nullptr : &found->second;
+}
+
+std::vector<Events::Entry> Events::Entries::take(const EventSource* obj) {
+    std::vector<Entry> out;
+    const auto found = byObj.find(obj);
+    if (found == byObj.end()) return out;
+    const std::vector<Iterator> mine = std::move(found->second);
+    byObj.erase(found);
+    out.reserve(mine.size());
+    for (const Iterator& entry : mine) {
+        out.push_back(std::move(*entry));
+        order.erase(entry);
+    }
+    return out;
+}
+
+std::vector<Events::Entry> Events::Entries::takeAll() {
+    std::vector<Entry> out(std::make_move_iterator(order.begin()), std::make_move_iterator(order.end()));
+    order.clear();
+    byObj.clear();
+    return out;
 }
 
 Events& Events::listenTo(EventSource& other, std::string_view names, Callback callback) {
     if (!callback) throw Error("listenTo: a callback is required");
     other.bindListener(names, callback);
-    listeningTo_.push_back({&other, other.liveness(), std::string(names), std::move(callback), nullptr});
+    listeningTo_.add({&other, other.liveness(), std::string(names), std::move(callback), nullptr});
     return *this;
 }
 
@@ -107,11 +345,12 @@ Events& Events::listenToOnce(EventSource& other, std::string_view names, Callbac
     Callback handler = std::make_shared<const ListenerFn>(
         [this, mine, other = &other, names = std::string(names), callback, self](BaseClass& emitter, const Args& args) {
             if (const auto alive = mine.lock(); alive && alive->alive) {
-                auto& list = listeningToOnce_;
-                const auto entry = std::find_if(list.begin(), list.end(), [&](const Entry& e) {
-                    return e.obj == other && e.ev == names && e.callback == callback;
-                });
-                if (entry != list.end()) list.erase(entry);
+                if (const auto* entries = listeningToOnce_.of(other)) {
+                    const auto entry = std::find_if(entries->begin(), entries->end(), [&](const Entries::Iterator& e) {
+                        return e->ev == names && e->callback == callback;
+                    });
+                    if (entry != entries->end()) listeningToOnce_.erase(*entry);
+                }
             }
             const bool result = (*callback)(emitter, args);
             if (const Callback me = self->lock()) other->unbindListener(names, me);
@@ -119,7 +358,7 @@ Events& Events::listenToOnce(EventSource& other, std::string_view names, Callbac
         });
     *self = handler;
     other.bindListener(names, handler);
-    listeningToOnce_.push_back({&other, other.liveness(), std::string(names), std::move(callback), handler});
+    listeningToOnce_.add({&other, other.liveness(), std::string(names), std::move(callback), handler});
     return *this;
 }
 
@@ -129,44 +368,38 @@ void Events::unbindEntry(const Entry& entry, std::string_view names) {
 }
 
 void Events::stopListening() {
-    // Moved out first: an unbind may run code that listens again.
-    const auto to = std::move(listeningTo_);
-    const auto once = std::move(listeningToOnce_);
-    listeningTo_.clear();
-    listeningToOnce_.clear();
+    // Taken out first: an unbind may run code that listens again.
+    const auto to = listeningTo_.takeAll();
+    const auto once = listeningToOnce_.takeAll();
     for (const Entry& entry : to) unbindEntry(entry, entry.ev);
     for (const Entry& entry : once) unbindEntry(entry, entry.ev);
 }
 
 void Events::stopListening(const EventSource& other) {
     for (auto* list : {&listeningTo_, &listeningToOnce_}) {
-        std::vector<Entry> matched;
-        std::erase_if(*list, [&](const Entry& entry) {
-            if (entry.obj != &other) return false;
-            matched.push_back(entry);
-            return true;
-        });
-        for (const Entry& entry : matched) unbindEntry(entry, entry.ev);
+        for (const Entry& entry : list->take(&other)) unbindEntry(entry, entry.ev);
     }
 }
 
 void Events::stopListening(const EventSource& other, std::string_view names) {
     for (const std::string& name : splitNames(names)) {
         for (auto* list : {&listeningTo_, &listeningToOnce_}) {
-            for (std::size_t i = list->size(); i-- > 0;) {
-                if (i >= list->size()) continue;  // an unbind ran code that changed the list
-                Entry& entry = (*list)[i];
-                if (entry.obj != &other) continue;
+            const auto* entries = list->of(&other);
+            for (std::size_t i = entries ? entries->size() : 0; i-- > 0;) {
+                entries = list->of(&other);
+                if (!entries || i >= entries->size()) continue;  // an unbind ran code that changed the list
+                const Entries::Iterator at = (*entries)[i];
+                Entry& entry = *at;
                 if (entry.ev == name) {
                     const Entry removed = entry;
-                    list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+                    list->erase(at);
                     unbindEntry(removed, removed.ev);
                     continue;
                 }
                 auto evNames = splitNames(entry.ev);
-                const auto at = std::find(evNames.begin(), evNames.end(), name);
-                if (at == evNames.end()) continue;
-                evNames.erase(at);
+                const auto found = std::find(evNames.begin(), evNames.end(), name);
+                if (found == evNames.end()) continue;
+                evNames.erase(found);
                 std::string rest;
                 for (const auto& n : evNames) rest += (rest.empty() ? "" : " ") + n;
                 entry.ev = rest;
@@ -177,16 +410,19 @@ void Events::stopListening(const EventSource& other, std::string_view names) {
     }
 }
 
-std::vector<Events::Listening> Events::listeningTo() const {
+std::vector<Events::Listening> Events::inspect(const Entries& entries) {
     std::vector<Listening> out;
-    for (const Entry& e : listeningTo_) out.push_back({e.obj, e.ev, e.callback, e.handler});
+    out.reserve(entries.order.size());
+    for (const Entry& e : entries.order) out.push_back({e.obj, e.ev, e.callback, e.handler});
     return out;
 }
 
+std::vector<Events::Listening> Events::listeningTo() const {
+    return inspect(listeningTo_);
+}
+
 std::vector<Events::Listening> Events::listeningToOnce() const {
-    std::vector<Listening> out;
-    for (const Entry& e : listeningToOnce_) out.push_back({e.obj, e.ev, e.callback, e.handler});
-    return out;
+    return inspect(listeningToOnce_);
 }
 
 }  // namespace qz

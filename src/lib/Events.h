@@ -1,7 +1,9 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,13 +33,16 @@ Callback callback(F&& f) {
         return f;
     } else if constexpr (std::is_invocable_v<Fn&, BaseClass&, const Args&>) {
         if constexpr (std::is_void_v<std::invoke_result_t<Fn&, BaseClass&, const Args&>>) {
-            return std::make_shared<const ListenerFn>([fn = Fn(std::forward<F>(f))](BaseClass& e, const Args& a) mutable {
-                fn(e, a);
-                return true;
-            });
+            return std::make_shared<const ListenerFn>(
+                [fn = Fn(std::forward<F>(f))](BaseClass& e, const Args& a) mutable {
+                    fn(e, a);
+                    return true;
+                });
         } else {
             return std::make_shared<const ListenerFn>(
-                [fn = Fn(std::forward<F>(f))](BaseClass& e, const Args& a) mutable { return static_cast<bool>(fn(e, a)); });
+                [fn = Fn(std::forward<F>(f))](BaseClass& e, const Args& a) mutable {
+                    return static_cast<bool>(fn(e, a));
+                });
         }
     } else if constexpr (std::is_invocable_v<Fn&, const Args&>) {
         return callback([fn = Fn(std::forward<F>(f))](BaseClass&, const Args& a) mutable { return fn(a); });
@@ -63,7 +68,8 @@ public:
 
 // The event mixin: a base of every class whose objects raise or listen to events. Dispatch walks
 // the list it started with; unbinding replaces a list by a copy, so a running dispatch is never
-// changed under it, while a bind appends to the list in place and is seen at its end.
+// changed under it, while a bind appends to the list in place and is seen at its end. (The copy is
+// not made: each binding keeps when it was bound and unbound, which tells a dispatch the same.)
 class Events : public EventSource {
 public:
     Events(const Events&) = delete;
@@ -95,11 +101,12 @@ public:
     bool trigger(std::string_view name, const Args& args = {});
     template <class... A>
     bool emit(std::string_view name, A&&... values) {
+        if (!hasList(name)) return false;  // nobody to hear it: nothing to pack
         return trigger(name, Args{std::any(std::forward<A>(values))...});
     }
 
-    Events& unbind();                        // every listener of every event
-    Events& unbind(std::string_view names);  // whole lists: a later trigger of them is false
+    Events& unbind();                                                  // every listener of every event
+    Events& unbind(std::string_view names);                            // whole lists: a later trigger of them is false
     Events& unbind(std::string_view names, const Callback& callback);  // the last binding of each
     Events& off(std::string_view names, const Callback& callback) { return unbind(names, callback); }
 
@@ -138,8 +145,22 @@ public:
 protected:
     explicit Events(BaseClass& self);
 
+    // The event has a list (maybe empty): a trigger of it does more than return false.
+    bool hasList(std::string_view name) const;
+
+    // Route keys of a binding, or of a trigger (an empty text is no key). A binding bound with keys
+    // is called only by the triggers whose routesOf shares a key with it in the same place; one
+    // without keys by every trigger. A class whose listeners each care about a few triggers only
+    // (a store's record-level bindings) so spares every dispatch the walk over the others.
+    using Routes = std::array<std::string, 2>;
+    Callback bindRouted(std::string_view names, Callback callback, const Routes& routes);
+    virtual Routes routesOf(const Args& args) const {
+        (void)args;
+        return {};
+    }
+
 private:
-    using List = std::vector<Callback>;
+    struct List;  // one event's bindings, Events.cpp
     struct State {
         bool alive = true;
         std::unordered_map<std::string, std::shared_ptr<List>> callbacks;
@@ -151,14 +172,28 @@ private:
         Callback callback;
         Callback handler;
     };
+    // Entries in order, with each object's entries found at once.
+    struct Entries {
+        using Iterator = std::list<Entry>::iterator;
+        std::list<Entry> order;
+        std::unordered_map<const EventSource*, std::vector<Iterator>> byObj;
 
+        void add(Entry entry);
+        void erase(Iterator entry);
+        std::vector<Iterator>* of(const EventSource* obj);
+        std::vector<Entry> take(const EventSource* obj);
+        std::vector<Entry> takeAll();
+    };
+
+    Callback bindTo(std::string_view names, Callback callback, const Routes& routes);
     static void unbindEntry(const Entry& entry, std::string_view names);
+    static std::vector<Listening> inspect(const Entries& entries);
 
     BaseClass& self_;
     std::shared_ptr<State> state_;
     std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);  // never shared: expires with *this
-    std::vector<Entry> listeningTo_;
-    std::vector<Entry> listeningToOnce_;
+    Entries listeningTo_;
+    Entries listeningToOnce_;
 };
 
 }  // namespace qz

@@ -91,10 +91,12 @@ void Record::ctor(const Json& fields) {
         throw Error(std::string("a record is made from a JSON object, not ") + fields.type_name());
     }
     Json own = fields.is_object() ? fields : Json::object();
-    checkKey(own.value("id", Json()), "id");
-    const Json given = own.value("cid", Json());
-    checkKey(given, "cid");
-    if (!hasId(given)) own["cid"] = requireStore()->uid("c-");
+    static const Json none;
+    const auto id = own.find("id");
+    checkKey(id == own.end() ? none : *id, "id");
+    const auto given = own.find("cid");
+    checkKey(given == own.end() ? none : *given, "cid");
+    if (given == own.end() || !hasId(*given)) own["cid"] = requireStore()->uid("c-");
     own_ = std::move(own);
 }
 
@@ -104,6 +106,12 @@ Record& Record::load(const Json& fields) {
     if (&fields == &own_) return *this;  // loading its own fields changes nothing
     // A field of the same name hides the setter, as an own field hides a method.
     auto apply = [this](const std::string& name, const Json& value) {
+        if (own_.is_object()) {
+            if (const auto at = own_.find(name); at != own_.end()) {
+                if (at->type() != value.type() || *at != value) *at = value;  // the same value: nothing to copy
+                return;
+            }
+        }
         if (!lookup(name) && setter(name, value)) return;
         set(name, value);
     };
@@ -210,7 +218,8 @@ Callback Record::bind(std::string_view names, Callback callback) {
         if (!record || !me->eql(*record)) return true;
         return (*callback)(*me, Args(args.begin() + 1, args.end()));
     });
-    st->bind(names, filter);
+    // Routed by the record's keys: a trigger walks only the bindings of the records it may concern.
+    st->bindFor(*me, names, filter);
     // One remover per name, on "unbind": it takes the filter off that name, then itself.
     for (const std::string& name : splitNames(names)) {
         auto holder = std::make_shared<std::weak_ptr<const ListenerFn>>();
@@ -231,7 +240,7 @@ Callback Record::bind(std::string_view names, Callback callback) {
             if (const Callback mine = holder->lock()) store.unbind("unbind", mine);
         });
         *holder = remover;
-        st->bind("unbind", remover);
+        st->bindFor(*me, "unbind", remover);
     }
     return callback;
 }
@@ -248,11 +257,17 @@ Callback Record::one(std::string_view names, Callback callback) {
     return bind(names, wrapper);
 }
 
+bool Record::heard(std::string_view name) const {
+    return requireStore()->hasList(name);
+}
+
 bool Record::trigger(std::string_view name, const Args& args) {
     const auto st = requireStore();
+    RecordPtr me = self();
+    if (!st->hasList(name)) return false;
     Args all;
     all.reserve(args.size() + 1);
-    all.emplace_back(self());
+    all.emplace_back(std::move(me));
     all.insert(all.end(), args.begin(), args.end());
     return st->trigger(name, all);
 }

@@ -114,6 +114,7 @@ public:
     bool trigger(std::string_view name, const Args& args = {});
     template <class... A>
     bool emit(std::string_view name, A&&... values) {
+        if (!heard(name)) return false;  // nobody to hear it: nothing to pack
         return trigger(name, Args{std::any(std::forward<A>(values))...});
     }
     void unbind();  // every binding of the record
@@ -154,13 +155,17 @@ protected:
     RecordPtr self();
     std::shared_ptr<const Record> self() const;
     std::shared_ptr<Store> requireStore() const;
+    // The store has a list for the event; a trigger without one only returns false.
+    bool heard(std::string_view name) const;
 
 private:
     friend class Store;
+    friend class RecordSequence;
 
     Json own_;  // null until the first write, so a fresh view is one allocation
     RecordPtr source_;
     std::weak_ptr<Store> store_;
+    void* slot_ = nullptr;  // its place in the store's sequence while it is stored there
 };
 
 }  // namespace qz

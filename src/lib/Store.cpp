@@ -98,11 +98,11 @@ RecordPtr Store::exists(const Json& id) const {
 }
 
 RecordPtr Store::first() const {
-    return records_->empty() ? nullptr : view(records_->front());
+    return sequence_.empty() ? nullptr : view(sequence_.front());
 }
 
 Store::List Store::all() const {
-    const auto list = records_;
+    const auto list = records();
     List out;
     out.reserve(list->size());
     for (const RecordPtr& record : *list) out.push_back(view(record));
@@ -110,12 +110,12 @@ Store::List Store::all() const {
 }
 
 void Store::each(const std::function<void(const RecordPtr&, std::size_t)>& fn) const {
-    const auto list = records_;  // the walk finishes on this list whatever the callback changes
+    const auto list = records();  // the walk finishes on this list whatever the callback changes
     for (std::size_t i = 0; i < list->size(); ++i) fn(view((*list)[i]), i + 1);
 }
 
 Store::List Store::select(const std::function<bool(const Record&, std::size_t)>& pred) const {
-    const auto list = records_;
+    const auto list = records();
     List out;
     for (std::size_t i = 0; i < list->size(); ++i) {
         if (pred(*(*list)[i], i + 1)) out.push_back(view((*list)[i]));
@@ -124,7 +124,7 @@ Store::List Store::select(const std::function<bool(const Record&, std::size_t)>&
 }
 
 RecordPtr Store::findByAttribute(const std::string& name, const Json& value) const {
-    const auto list = records_;
+    const auto list = records();
     for (const RecordPtr& record : *list) {
         if (record->field(name) == value) return view(record);
     }
@@ -132,7 +132,7 @@ RecordPtr Store::findByAttribute(const std::string& name, const Json& value) con
 }
 
 Store::List Store::findAllByAttribute(const std::string& name, const Json& value) const {
-    const auto list = records_;
+    const auto list = records();
     List out;
     for (const RecordPtr& record : *list) {
         if (record->field(name) == value) out.push_back(view(record));
@@ -147,7 +147,7 @@ Store::List Store::refresh(const Json& values, const Json& options) {
     List views;
     views.reserve(objects.size());
     for (const RecordPtr& object : objects) views.push_back(view(object));
-    trigger("refresh", Args{views, opts});
+    emit("refresh", views, opts);
     return views;
 }
 
@@ -167,14 +167,27 @@ RecordPtr Store::destroy(const Json& id, const Json& options) {
     return record;
 }
 
+std::shared_ptr<const Store::List> Store::records() const {
+    if (!list_) list_ = std::make_shared<const List>(sequence_.list());
+    return list_;
+}
+
+void Store::setComparator(Comparator comparator) {
+    comparator_ = std::move(comparator);
+    ordered_ = sequence_.size() < 2;
+}
+
 void Store::deleteAll() {
-    records_ = std::make_shared<List>();
+    sequence_.clear();
+    changed();
     index_.clear();
+    ordered_ = true;
+    shadowed_ = false;
 }
 
 void Store::destroyAll(const Json& options) {
     unbind();
-    const auto list = records_;
+    const auto list = records();
     // With every listener gone nobody sees the order of removal and events, so the store is
     // emptied at once and each record then takes its destroy steps (its own removal finds nothing).
     deleteAll();
@@ -182,14 +195,20 @@ void Store::destroyAll(const Json& options) {
 }
 
 Store& Store::sort() {
-    if (!comparator_ || records_->size() < 2) return *this;
+    if (!comparator_ || sequence_.size() < 2) {
+        ordered_ = true;
+        return *this;
+    }
     const Comparator goesBefore = comparator_;
-    const auto list = records_;
+    const auto list = records();
     auto before = [&](const RecordPtr& a, const RecordPtr& b) { return goesBefore(*a, *b); };
-    if (std::is_sorted(list->begin(), list->end(), before)) return *this;
-    List sorted = *list;  // a throwing comparator leaves the store as it was
-    std::stable_sort(sorted.begin(), sorted.end(), before);
-    records_ = std::make_shared<List>(std::move(sorted));
+    if (!std::is_sorted(list->begin(), list->end(), before)) {
+        List sorted = *list;  // a throwing comparator leaves the store as it was
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+        sequence_.assign(sorted);
+        changed();
+    }
+    ordered_ = true;
     return *this;
 }
 
@@ -258,16 +277,13 @@ RecordPtr Store::view(const RecordPtr& source) const {
     return record;
 }
 
-Store::List& Store::mutableRecords() {
-    if (records_.use_count() > 1) records_ = std::make_shared<List>(*records_);
-    return *records_;
-}
-
 void Store::add(const List& objects, bool clear, bool sort) {
     // The index changes are worked out aside (null: the key goes) and the list is built before
     // anything is committed, so a bad id or a throwing comparator leaves the store as it was.
     std::unordered_map<std::string, RecordPtr> staged;
+    staged.reserve(2 * objects.size());
     std::unordered_set<const Record*> removed;
+    bool shadows = false;  // a key taken from a record that stays
     auto current = [&](const std::string& key) -> RecordPtr {
         if (const auto found = staged.find(key); found != staged.end()) return found->second;
         if (clear) return nullptr;
@@ -290,32 +306,54 @@ void Store::add(const List& objects, bool clear, bool sort) {
         }
         const std::string idText = keyOf(object->id(), "id");
         const std::string cidText = keyOf(object->cid(), "cid");
-        staged[idText] = object;
-        staged[cidText] = object;
+        for (const std::string* key : {&idText, &cidText}) {
+            const RecordPtr before = current(*key);
+            if (before && before != object && !removed.count(before.get())) shadows = true;
+            staged[*key] = object;
+        }
     }
     auto kept = [&](const RecordPtr& record) { return removed.empty() || !removed.count(record.get()); };
+    List fresh;
+    fresh.reserve(objects.size());
+    for (const RecordPtr& object : objects) {
+        if (kept(object)) fresh.push_back(object);
+    }
 
-    if (sort && comparator_) {
+    if (sort && comparator_ && (clear || !ordered_ || sequence_.empty())) {
+        // The whole list, sorted as one.
         List next;
         if (!clear) {
-            next.reserve(records_->size() + objects.size());
-            for (const RecordPtr& record : *records_) {
+            const auto list = records();
+            next.reserve(list->size() + fresh.size());
+            for (const RecordPtr& record : *list) {
                 if (kept(record)) next.push_back(record);
             }
         }
-        for (const RecordPtr& object : objects) {
-            if (kept(object)) next.push_back(object);
+        next.insert(next.end(), fresh.begin(), fresh.end());
+        stableSort(next, comparator_);
+        sequence_.assign(next);
+        ordered_ = true;
+    } else if (sort && comparator_) {
+        // Into a sorted list: the new records sorted among themselves, each then goes after every
+        // stored record it does not go before (where a stable sort of the list with the new records
+        // at its end puts it). Only the comparisons may throw, and they all come first.
+        const Comparator goesBefore = comparator_;
+        stableSort(fresh, goesBefore);
+        std::vector<RecordPtr> anchors;  // the stored record each new one goes before, or null
+        anchors.reserve(fresh.size());
+        for (const RecordPtr& object : fresh) {
+            anchors.push_back(sequence_.partitionPoint([&](const Record& r) { return !goesBefore(*object, r); }));
         }
-        stableSort(next, Comparator(comparator_));
-        records_ = std::make_shared<List>(std::move(next));
+        for (std::size_t i = 0; i < fresh.size(); ++i) sequence_.insert(anchors[i].get(), fresh[i]);
+        for (const Record* record : removed) sequence_.erase(*record);
     } else {
-        if (clear) records_ = std::make_shared<List>();
-        List& list = mutableRecords();
-        if (!removed.empty()) std::erase_if(list, [&](const RecordPtr& record) { return !kept(record); });
-        for (const RecordPtr& object : objects) {
-            if (kept(object)) list.push_back(object);
-        }
+        if (clear) sequence_.clear();
+        for (const Record* record : removed) sequence_.erase(*record);
+        for (const RecordPtr& object : fresh) sequence_.insert(nullptr, object);
+        if (comparator_ && !fresh.empty()) ordered_ = false;
     }
+    changed();
+    shadowed_ = (shadowed_ && !clear) || shadows;
     if (clear) index_.clear();
     for (auto& [key, record] : staged) {
         if (record) {
@@ -326,14 +364,33 @@ void Store::add(const List& objects, bool clear, bool sort) {
     }
 }
 
+RecordPtr Store::firstEql(const Record& object) const {
+    if (shadowed_) {
+        const auto list = records();
+        const auto found =
+            std::find_if(list->begin(), list->end(), [&](const RecordPtr& r) { return object.eql(r.get()); });
+        return found == list->end() ? nullptr : *found;
+    }
+    // Every stored record is indexed under its own id and cid, so a record that eql the object is
+    // one of the two the object's keys lead to: for a stored record, or a view that reads both
+    // through to one, that record itself.
+    const Record* root = &object;
+    while (root->source_ && !root->hasOwn("cid") && !root->hasOwn("id")) root = root->source_.get();
+    if (const RecordPtr& held = sequence_.find(*root); held && object.eql(held.get())) return held;
+    RecordPtr best;
+    for (const Json* id : {&object.cid(), &object.id()}) {
+        const RecordPtr candidate = stored(*id);
+        if (!candidate || candidate == best || !object.eql(candidate.get())) continue;
+        if (!best || sequence_.before(*candidate, *best)) best = candidate;
+    }
+    return best;
+}
+
 void Store::removeRecord(const Record& object) {
-    const auto& list = *records_;
-    const auto found = std::find_if(list.begin(), list.end(), [&](const RecordPtr& r) { return object.eql(r.get()); });
-    if (found == list.end()) return;
-    const RecordPtr gone = *found;
-    const auto at = found - list.begin();
-    List& mine = mutableRecords();
-    mine.erase(mine.begin() + at);
+    const RecordPtr gone = firstEql(object);
+    if (!gone) return;
+    sequence_.erase(*gone);
+    changed();
     // The keys of the record that left: a view that wrote its own id must not take another
     // record's key with it.
     for (const Json* id : {&gone->id(), &gone->cid()}) {
@@ -342,6 +399,51 @@ void Store::removeRecord(const Record& object) {
         const auto entry = index_.find(*key);
         if (entry != index_.end() && entry->second == gone) index_.erase(entry);
     }
+}
+
+void Store::place(const RecordPtr& record) {
+    if (!comparator_) return;
+    if (!ordered_) {
+        sort();
+        return;
+    }
+    const Comparator goesBefore = comparator_;
+    const RecordPtr previous = sequence_.previous(*record);
+    const RecordPtr next = sequence_.next(*record);
+    // Still between its neighbours: nothing moves (the usual save).
+    const bool right = next && goesBefore(*next, *record);
+    if (!right && !(previous && goesBefore(*record, *previous))) return;
+    // A stable sort puts it among the records it ties with, on the side where it stood: first
+    // among them when it moves right, last when it moves left.
+    sequence_.erase(*record);
+    RecordPtr anchor;
+    try {
+        anchor = right ? sequence_.partitionPoint([&](const Record& r) { return goesBefore(r, *record); })
+                       : sequence_.partitionPoint([&](const Record& r) { return !goesBefore(*record, r); });
+    } catch (...) {
+        sequence_.insert(next.get(), record);
+        throw;
+    }
+    sequence_.insert(anchor.get(), record);
+    changed();
+}
+
+Store::Routes Store::routesOfRecord(const Record& record) {
+    Routes routes;
+    // Marked, so that an empty id text is a key too.
+    if (auto key = idKey(record.cid())) routes[0] = "=" + *key;
+    if (auto key = idKey(record.id())) routes[1] = "=" + *key;
+    return routes;
+}
+
+Store::Routes Store::routesOf(const Args& args) const {
+    if (args.empty()) return {};
+    const RecordPtr* record = std::any_cast<RecordPtr>(&args[0]);
+    return record && *record ? routesOfRecord(**record) : Routes{};
+}
+
+Callback Store::bindFor(const Record& binder, std::string_view names, Callback callback) {
+    return bindRouted(names, std::move(callback), routesOfRecord(binder));
 }
 
 RecordPtr Store::createStep(Record& object, const Json& options) {
@@ -362,13 +464,26 @@ RecordPtr Store::updateStep(Record& object, const Json& options) {
     const RecordPtr record = stored(object.id());
     if (!record) throw Error(kNotFound);
     const Json attributes = object.attributes();
-    Json before = record->own_;  // a throwing setter or comparator leaves the store as it was
+    // A throwing setter, load hook or comparator leaves the store as it was. The load hook may
+    // write any field, so the whole record is kept to put back.
+    Json whole = record->own_;
+    const Json idBefore = record->field("id");
+    const Json cidBefore = record->field("cid");
     try {
         record->load(attributes);
-        if (sortWanted(options)) sort();
+        if (sortWanted(options)) {
+            place(record);
+        } else if (comparator_) {
+            ordered_ = false;
+        }
     } catch (...) {
-        record->own_ = std::move(before);
+        record->own_ = std::move(whole);
         throw;
+    }
+    // The index holds the keys the record had; a load that changed them leaves it to the list.
+    for (const auto& [was, now] : {std::pair<const Json&, const Json&>{idBefore, record->field("id")},
+                                   std::pair<const Json&, const Json&>{cidBefore, record->field("cid")}}) {
+        if (was != now && !sameKey(was, now) && (hasId(was) || hasId(now))) shadowed_ = true;
     }
     RecordPtr shown = view(record);
     shown->emit("update", options);

@@ -10,6 +10,7 @@
 
 #include "lib/Events.h"
 #include "lib/Record.h"
+#include "lib/RecordSequence.h"
 
 namespace qz {
 
@@ -18,7 +19,8 @@ namespace qz {
 // event lists (class-level listeners get the Store as emitter).
 //
 // Every hand-out is a fresh view of a stored record. Removal never edits a list that someone
-// walks: `records()` hands out the list itself, and a change while it is held goes to a copy.
+// walks: `records()` hands out a list that never changes, and a change while it is held goes to
+// a new one. The records live in a tree (RecordSequence), so that each change costs log n.
 class Store : public BaseClass, public Events {
 public:
     using List = std::vector<RecordPtr>;
@@ -42,11 +44,11 @@ public:
     const std::vector<std::string>& attributes() const { return attributes_; }
     long long idCounter() const { return idCounter_; }
     const Comparator& comparator() const { return comparator_; }
-    void setComparator(Comparator comparator) { comparator_ = std::move(comparator); }
+    void setComparator(Comparator comparator);
     const std::type_info& recordType() const { return *recordType_; }
 
     // The stored records themselves (not views), in order. The list handed out never changes.
-    std::shared_ptr<const List> records() const { return records_; }
+    std::shared_ptr<const List> records() const;
     // id text and cid text -> stored record.
     const std::unordered_map<std::string, RecordPtr>& irecords() const { return index_; }
     // The stored record under the id (or cid), or null.
@@ -66,7 +68,7 @@ public:
     List select(const std::function<bool(const Record&, std::size_t)>& pred) const;
     RecordPtr findByAttribute(const std::string& name, const Json& value) const;
     List findAllByAttribute(const std::string& name, const Json& value) const;
-    std::size_t count() const { return records_->size(); }
+    std::size_t count() const { return sequence_.size(); }
 
     // Adds records from server data (option `clear` empties the store first); views of the added
     // records. Either every record goes in or, on an error, none.
@@ -95,6 +97,10 @@ public:
     // A new view of `source` (a stored record, a record object or another view).
     RecordPtr view(const RecordPtr& source) const;
 
+protected:
+    // A trigger whose first argument is a record reaches the record-level bindings of that record.
+    Routes routesOf(const Args& args) const override;
+
 private:
     friend class Record;
     struct Key {
@@ -105,6 +111,9 @@ public:
     Store(Key, const std::string& name, const ClassInfo* base, std::shared_ptr<Store> parent);
 
 private:
+    // A record-level binding made through `binder`, routed by its cid and id.
+    Callback bindFor(const Record& binder, std::string_view names, Callback callback);
+    static Routes routesOfRecord(const Record& record);
     RecordPtr createStep(Record& object, const Json& options);
     RecordPtr updateStep(Record& object, const Json& options);
     // Puts record objects into the store as one change (see refresh); `sort` orders the result.
@@ -112,7 +121,12 @@ private:
     // Takes the first record that eql `object` out of the list, and that record's keys out of the
     // index.
     void removeRecord(const Record& object);
-    List& mutableRecords();
+    // The first stored record (in order) that eql `object`, or null.
+    RecordPtr firstEql(const Record& object) const;
+    // Moves a stored record whose fields changed to where a stable sort would put it.
+    void place(const RecordPtr& record);
+    // Kept lists are never edited: the next `records()` makes a new one.
+    void changed() { list_.reset(); }
     RecordPtr blank() const;
     static std::shared_ptr<Store> made(const std::string& name, const ClassInfo* base, std::shared_ptr<Store> parent);
 
@@ -120,8 +134,15 @@ private:
     std::vector<std::unique_ptr<ClassInfo>> infos_;  // the last one is current; old ones stay valid
     std::shared_ptr<Store> parent_;                  // the base store, kept for its ClassInfo
     std::vector<std::string> attributes_;
-    std::shared_ptr<List> records_ = std::make_shared<List>();
+    RecordSequence sequence_;
+    mutable std::shared_ptr<const List> list_;  // what records() handed out, until a change
     std::unordered_map<std::string, RecordPtr> index_;
+    // The sequence is in the comparator's order (kept so by every sorted change); a change with
+    // `sort` false clears it, and the next sorted change sorts the whole list.
+    bool ordered_ = true;
+    // Some stored record is not in the index under its own id or cid (ids of one record that are
+    // the cids of another): removal then searches the list, as the index cannot tell.
+    bool shadowed_ = false;
     long long idCounter_ = 0;
     Comparator comparator_;
     Factory factory_;

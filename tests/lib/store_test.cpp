@@ -33,9 +33,12 @@ public:
     }
 };
 
-// A model with an order: level descending.
+// A model with an order: level descending; its load hook keeps a copy of the level it was given.
 class Ranked : public qz::Model<Ranked> {
 public:
+    void loaded(const Json& fields) override {
+        if (fields.contains("level")) set("seen", fields["level"]);
+    }
     static bool comparator(const Ranked& a, const Ranked& b) {
         if (a.field("level") == "boom" || b.field("level") == "boom") throw std::runtime_error("bad level");
         return a.get("level").get<int>() > b.get("level").get<int>();
@@ -299,14 +302,18 @@ TEST_F(StoreTest, FailedValidationRaisesErrorAndLeavesTheStoreUnchanged) {
 }
 
 TEST_F(StoreTest, ErrorsInsideSaveOrRefreshLeaveTheStoreAsItWas) {
-    Ranked::refresh(Json::parse(R"([{"id": 1, "level": 1}, {"id": 2, "level": 2}])"));
+    Ranked::refresh(Json::parse(R"([{"id": 1, "name": "a", "level": 1}, {"id": 2, "name": "b", "level": 2}])"));
     ASSERT_EQ(ids(*Ranked::store()), (std::vector<Json>{2, 1}));
 
-    // A comparator that throws during the re-sort of an update: the stored record is restored.
+    // A comparator that throws during the re-sort of an update: the stored record is restored,
+    // what its load hook wrote included.
+    Ranked::find(1)->save();
+    ASSERT_EQ(Ranked::store()->records()->back()->field("seen"), 1);
     const auto view = Ranked::find(1);
     view->set("level", "boom");
     EXPECT_THROW(view->save(), std::runtime_error);
     EXPECT_EQ(Ranked::store()->records()->back()->field("level"), 1);
+    EXPECT_EQ(Ranked::store()->records()->back()->field("seen"), 1);
     EXPECT_EQ(ids(*Ranked::store()), (std::vector<Json>{2, 1}));
 
     // The same during create and refresh: nothing goes in.

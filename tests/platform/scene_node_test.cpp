@@ -4,11 +4,13 @@
 #include <limits>
 #include <vector>
 
+#include "platform/actions/ActionManager.h"
+#include "platform/actions/MoveBy.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Layer.h"
-#include "platform/scene/NullRenderer.h"
 #include "platform/scene/Node.h"
+#include "platform/scene/NullRenderer.h"
 #include "platform/scene/SceneError.h"
 #include "platform/scene/Sprite.h"
 #include "support/ClientTest.h"
@@ -222,6 +224,83 @@ TEST_F(SceneNodeTest, GreyFilterCoversTheMarkedSubtreeAndLabelsNameTheirBitmapFo
         {"missing/inside.png", true}, {"font/blue_button_font.fnt", true}, {"missing/after.png", false}};
     EXPECT_EQ(recorder.drawn, expected);
     EXPECT_FALSE(recorder.isGrey());
+}
+
+// Removes a sibling (or itself) while its parent draws the subtree.
+class Remover : public Node {
+public:
+    void draw(Renderer&, const AffineTransform&, std::uint8_t, const Color3B&) override {
+        if (auto node = victim.lock()) node->removeFromParent();
+    }
+    NodeHandle victim;
+};
+
+TEST_F(SceneNodeTest, ChildrenRemovedOneByOneLeaveTheOthersInOrderAndAreFreedAtOnce) {
+    auto parent = Node::create();
+    std::vector<NodeHandle> handles;
+    for (int i = 0; i < 8; ++i) {
+        auto child = Node::create();
+        child->setName(std::to_string(i));
+        parent->addChild(child, i % 2);  // odd ones after the even ones
+        handles.push_back(child);
+    }
+    ASSERT_EQ(names(*parent), (std::vector<std::string>{"0", "2", "4", "6", "1", "3", "5", "7"}));
+    for (int i : {2, 7, 0}) handles[static_cast<std::size_t>(i)].lock()->removeFromParent();
+    EXPECT_TRUE(isNull(handles[2]));  // nothing else held it
+    EXPECT_EQ(parent->getChildrenCount(), 5u);
+    parent->removeChildByName("3");
+    parent->addChild(Node::create(), 0, "new");
+    EXPECT_EQ(parent->getChildrenCount(), 5u);
+    EXPECT_EQ(names(*parent), (std::vector<std::string>{"4", "6", "new", "1", "5"}));
+    parent->removeChild(handles[4].lock());
+    parent->removeChild(handles[4].lock());  // not a child any more: a warning, no change
+    EXPECT_EQ(names(*parent), (std::vector<std::string>{"6", "new", "1", "5"}));
+    parent->removeAllChildren();
+    EXPECT_EQ(parent->getChildrenCount(), 0u);
+}
+
+TEST_F(SceneNodeTest, AChildRemovedWhileItsParentDrawsIsSkipped) {
+    auto parent = Node::create();
+    auto first = Node::make<Remover>();
+    auto second = Node::make<Remover>();
+    auto third = Node::create();
+    for (const auto& [node, name] :
+         {std::pair<NodePtr, const char*>{first, "first"}, {second, "second"}, {third, "third"}}) {
+        node->setName(name);
+        parent->addChild(node);
+    }
+    first->victim = third;    // a later sibling
+    second->victim = second;  // itself
+    NullRenderer renderer;
+    parent->visit(renderer, AffineTransform(), 255, Color3B::white());
+    EXPECT_EQ(names(*parent), (std::vector<std::string>{"first"}));
+    std::vector<Node*> order;
+    parent->collectInDrawOrder(order);
+    EXPECT_EQ(order.size(), 2u);
+}
+
+TEST_F(SceneNodeTest, StoppingTheActionsOfSomeNodesLeavesTheOthersRunning) {
+    Director& director = Director::shared();
+    ActionManager& actions = director.actionManager();
+    std::vector<NodePtr> nodes;
+    for (int i = 0; i < 40; ++i) {
+        nodes.push_back(Node::create());
+        nodes.back()->runAction(MoveBy::create(1, {10, 0}));
+        actions.resumeTarget(nodes.back().get());
+    }
+    for (int i = 0; i < 40; i += 2) nodes[static_cast<std::size_t>(i)]->stopAllActions();
+    nodes[1]->stopAllActions();
+    EXPECT_EQ(actions.getNumberOfRunningActions(), 19u);
+    nodes[3]->runAction(MoveBy::create(1, {10, 0}));  // a second action on a running target
+    nodes[0]->runAction(MoveBy::create(1, {10, 0}));  // a target that ran out and starts again
+    actions.resumeTarget(nodes[0].get());
+    actions.update(0.5);
+    EXPECT_DOUBLE_EQ(nodes[0]->getPositionX(), 5);
+    EXPECT_DOUBLE_EQ(nodes[2]->getPositionX(), 0);
+    EXPECT_DOUBLE_EQ(nodes[3]->getPositionX(), 10);
+    EXPECT_DOUBLE_EQ(nodes[5]->getPositionX(), 5);
+    EXPECT_EQ(nodes[1]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(actions.getNumberOfRunningActions(), 21u);
 }
 
 }  // namespace

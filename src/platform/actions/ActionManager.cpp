@@ -48,27 +48,29 @@ void ActionManager::removeAction(const Action* action) {
     if (!action) return;
     const auto found = byTarget_.find(action->getOriginalTarget());
     if (found == byTarget_.end()) return;
-    auto& actions = found->second->actions;
+    const auto element = found->second;  // the map entry may go
+    auto& actions = element->actions;
     for (std::size_t i = 0; i < actions.size(); ++i) {
         if (actions[i].get() == action) {
-            removeAt(*found->second, i);
+            removeAt(*element, i);
             break;
         }
     }
-    dropEmpty();
+    drop(element);
 }
 
 void ActionManager::removeActionByTag(int tag, const Node* target) {
     const auto found = byTarget_.find(target);
     if (found == byTarget_.end()) return;
-    auto& actions = found->second->actions;
+    const auto element = found->second;
+    auto& actions = element->actions;
     for (std::size_t i = 0; i < actions.size(); ++i) {
         if (actions[i]->getTag() == tag) {
-            removeAt(*found->second, i);
+            removeAt(*element, i);
             break;
         }
     }
-    dropEmpty();
+    drop(element);
 }
 
 void ActionManager::removeAllActionsFromTarget(const Node* target) {
@@ -80,7 +82,7 @@ void ActionManager::removeAllActionsFromTarget(const Node* target) {
     for (const ActionPtr& action : actions) {
         if (action->isRunning()) action->stop();
     }
-    dropEmpty();
+    drop(element);
 }
 
 void ActionManager::removeAllActions() {
@@ -90,12 +92,26 @@ void ActionManager::removeAllActions() {
     for (const Node* target : targets) removeAllActionsFromTarget(target);
 }
 
-void ActionManager::dropEmpty() {
+void ActionManager::drop(const std::shared_ptr<Element>& element) {
     if (updating_) return;  // the frame compacts when it is done
-    for (auto it = byTarget_.begin(); it != byTarget_.end();) {
-        it = it->second->actions.empty() ? byTarget_.erase(it) : std::next(it);
-    }
-    std::erase_if(order_, [](const auto& element) { return element->actions.empty(); });
+    if (!element->actions.empty() || element->dropped) return;
+    const auto found = byTarget_.find(element->target);
+    if (found != byTarget_.end() && found->second == element) byTarget_.erase(found);
+    element->dropped = true;
+    if (++dropped_ * 2 < order_.size()) return;
+    std::erase_if(order_, [](const auto& e) { return e->dropped; });
+    dropped_ = 0;
+}
+
+void ActionManager::dropEmpty() {
+    if (updating_) return;
+    std::erase_if(order_, [this](const auto& element) {
+        if (!element->actions.empty()) return false;
+        const auto found = byTarget_.find(element->target);
+        if (found != byTarget_.end() && found->second == element) byTarget_.erase(found);
+        return true;
+    });
+    dropped_ = 0;
 }
 
 ActionPtr ActionManager::getActionByTag(int tag, const Node* target) const {

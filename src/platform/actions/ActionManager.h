@@ -48,11 +48,17 @@ private:
         std::weak_ptr<Node> keep;
         std::vector<ActionPtr> actions;
         bool paused = false;
+        bool dropped = false;  // out of byTarget_, still in order_ until it is compacted
     };
     void removeAt(Element& element, std::size_t index);
+    // Forgets the target of an element that ran out of actions: one map erase, and order_ is
+    // compacted once the dropped elements are half of it, so that each removal costs O(1).
+    void drop(const std::shared_ptr<Element>& element);
+    // Forgets every element without actions (the end of a frame).
     void dropEmpty();
 
     std::vector<std::shared_ptr<Element>> order_;
+    std::size_t dropped_ = 0;
     std::unordered_map<const Node*, std::shared_ptr<Element>> byTarget_;
     ScheduleId timer_ = 0;
     int updating_ = 0;

@@ -59,7 +59,9 @@ Node::Node() = default;
 
 Node::~Node() {
     ++treeVersion_;  // cached orders may hold this node
-    for (auto& child : children_) child->parent_ = nullptr;
+    for (auto& child : children_) {
+        if (child) child->parent_ = nullptr;
+    }
     Director& director = Director::shared();
     director.actionManager().removeAllActionsFromTarget(this);
     director.eventDispatcher().removeEventListenersForTarget(this);
@@ -102,6 +104,7 @@ void Node::insertChildHere(const NodePtr& child, int localZOrder, std::optional<
     child->localZOrder_ = localZOrder;
     child->arrival_ = nextArrival_++;
     child->parent_ = this;
+    child->childIndex_ = children_.size();
     children_.push_back(child);
     childrenDirty_ = true;
     ++treeVersion_;
@@ -116,14 +119,12 @@ void Node::removeChild(Node* child, bool cleanup) {
         Console::shared().print("[WARN] removeChild: the child is null");
         return;
     }
-    const auto found =
-        std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
-    if (found == children_.end()) {
+    if (!holds(child)) {
         Console::shared().print(std::string("[WARN] removeChild: the ") + child->kindName() +
                                 " is not a child of this " + kindName());
         return;
     }
-    detachChild(static_cast<std::size_t>(found - children_.begin()), cleanup);
+    detachChild(child->childIndex_, cleanup);
 }
 
 void Node::detachChild(std::size_t index, bool cleanup) {
@@ -134,9 +135,10 @@ void Node::detachChild(std::size_t index, bool cleanup) {
     }
     if (cleanup) child->cleanup();
     // The notifications may have changed the list (or removed the child already).
-    const auto found = std::find(children_.begin(), children_.end(), child);
-    if (found != children_.end()) {
-        children_.erase(found);
+    if (holds(child.get())) {
+        // A hole, closed by the next ordering: removing every child one by one stays linear.
+        children_[child->childIndex_].reset();
+        ++holes_;
         child->parent_ = nullptr;
         ++treeVersion_;
     }
@@ -161,8 +163,10 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     std::vector<NodePtr> children;
     children.swap(children_);
+    holes_ = 0;
     ++treeVersion_;
     for (const NodePtr& child : children) {
+        if (!child) continue;
         if (child->running_) {
             child->onExitTransitionStart();
             child->onExit();
@@ -178,12 +182,24 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
     parent_->removeChild(this, cleanup);
 }
 
+bool Node::holds(const Node* child) const {
+    return child && child->parent_ == this && child->childIndex_ < children_.size() &&
+           children_[child->childIndex_].get() == child;
+}
+
 void Node::sortChildren() const {
-    if (!childrenDirty_) return;
-    std::sort(children_.begin(), children_.end(), [](const NodePtr& a, const NodePtr& b) {
-        return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_ : a->arrival_ < b->arrival_;
-    });
-    childrenDirty_ = false;
+    if (!childrenDirty_ && !holes_) return;
+    if (holes_) {
+        std::erase(children_, nullptr);
+        holes_ = 0;
+    }
+    if (childrenDirty_) {
+        std::sort(children_.begin(), children_.end(), [](const NodePtr& a, const NodePtr& b) {
+            return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_ : a->arrival_ < b->arrival_;
+        });
+        childrenDirty_ = false;
+    }
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->childIndex_ = i;
 }
 
 const std::vector<NodePtr>& Node::getChildren() const {
@@ -487,12 +503,17 @@ void Node::visit(Renderer& renderer, const AffineTransform& parentToWorld, std::
     sortChildren();
     std::size_t i = 0;
     const std::size_t n = children_.size();
-    for (; i < n && children_[i]->localZOrder_ < 0; ++i) children_[i]->visit(renderer, world, passOpacity, passColor);
+    // A child removed while the subtree draws leaves a hole until the next ordering.
+    for (; i < n && (!children_[i] || children_[i]->localZOrder_ < 0); ++i) {
+        if (children_[i]) children_[i]->visit(renderer, world, passOpacity, passColor);
+    }
     const bool greyAlone = greyAlone_ && !renderer.isGrey();
     if (greyAlone) renderer.setGrey(true);
     draw(renderer, world, opacity, color);
     if (greyAlone) renderer.setGrey(false);
-    for (; i < children_.size(); ++i) children_[i]->visit(renderer, world, passOpacity, passColor);
+    for (; i < children_.size(); ++i) {
+        if (children_[i]) children_[i]->visit(renderer, world, passOpacity, passColor);
+    }
     if (grey_ && !greyBefore) renderer.setGrey(false);
 }
 

@@ -78,7 +78,7 @@ public:
     Node* getParent() const { return parent_; }
     // Ordered by local z order, then by the order they were added (or last re-ordered).
     const std::vector<NodePtr>& getChildren() const;
-    std::size_t getChildrenCount() const { return children_.size(); }
+    std::size_t getChildrenCount() const { return children_.size() - holes_; }
     // The first child with that tag or name (direct children only), or null.
     NodePtr getChildByTag(int tag) const;
     NodePtr getChildByName(const std::string& name) const;
@@ -247,9 +247,15 @@ protected:
     void sortChildren() const;
 
 private:
+    // The child stands in children_ (at its childIndex_).
+    bool holds(const Node* child) const;
+
     Node* parent_ = nullptr;
+    // Ordered by sortChildren; a removed child leaves a null hole there until then.
     mutable std::vector<NodePtr> children_;
+    mutable std::size_t holes_ = 0;
     mutable bool childrenDirty_ = false;
+    mutable std::size_t childIndex_ = 0;  // where this node stands in its parent's children_
     std::uint64_t arrival_ = 0;
     int tag_ = INVALID_TAG;
     std::string name_;
