@@ -146,7 +146,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
     // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the skeleton node and its clock, the other screen hooks, the
+    // session), the guide (Rookie), the other screen hooks, the
     // guard cards' leaderDestinyLv. The session fills RoleModels' send and the developer command
     // itself when it is made.
     struct Hook {
@@ -173,6 +173,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"AppHooks::loadingShow", [&] { return bool(app.loadingShow); }},
         {"AppHooks::loadingHide", [&] { return bool(app.loadingHide); }},
         {"AppHooks::tipsboxShow", [&] { return bool(app.tipsboxShow); }},
+        {"AppHooks::newSkeleton", [&] { return bool(app.newSkeleton); }},
+        {"AppHooks::removeAllUnUsedBone", [&] { return bool(app.removeAllUnUsedBone); }},
+        {"AppHooks::resumeSkeletonClock", [&] { return bool(app.resumeSkeletonClock); }},
         {"StoreRegistry RoleModels", [] { return qz::StoreRegistry::isRegistered("RoleModels"); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
