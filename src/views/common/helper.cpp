@@ -10,14 +10,19 @@
 #include "lib/Device.h"
 #include "lib/Display.h"
 #include "lib/NodeExt.h"
+#include "lib/ScrollViewExt.h"
 #include "lib/Utils.h"
 #include "platform/FileUtils.h"
 #include "platform/actions/Actions.h"
 #include "platform/scene/AnimationCache.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Scene.h"
+#include "platform/scene/SpriteBatchNode.h"
 #include "platform/scene/SpriteFrameCache.h"
 #include "platform/scene/TextureCache.h"
+#include "platform/touch/EventDispatcher.h"
+#include "platform/touch/EventListenerTouchOneByOne.h"
+#include "platform/touch/Touch.h"
 
 namespace qz {
 
@@ -534,6 +539,342 @@ void helper::makeHoldNum(int min, int max, const NodePtr& minus, const NodePtr& 
     };
     NodeExt(display::warpNode(minus)).makeLongTap(step(-1), step(-1));
     NodeExt(display::warpNode(plus)).makeLongTap(step(1), step(1));
+}
+
+}  // namespace qz
+
+// --- grids and lists -----------------------------------------------------------------------------
+
+namespace qz {
+
+namespace {
+
+using platform::ScrollView;
+using platform::ScrollViewPtr;
+
+platform::NodePtr made(platform::NodePtr node, int index) {
+    if (!node) throw Error("the cell maker gave no node for index " + std::to_string(index));
+    return node;
+}
+
+// {a, b}, a single number n as {n, 0}, or the default.
+std::pair<double, double> pairOf(const Json& conf, const char* key, std::pair<double, double> fallback) {
+    const auto it = conf.find(key);
+    if (it == conf.end() || it->is_null()) return fallback;
+    if (it->is_number()) return {it->get<double>(), 0};
+    if (it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number())
+        return {(*it)[0].get<double>(), (*it)[1].get<double>()};
+    throw Error(std::string("grid configuration ") + key + " " + it->dump() + " is not a number or a pair");
+}
+
+// The list along one axis: which cells exist follows the offset.
+struct Strip {
+    bool horizontal;
+    bool topDown;  // vertical only
+    Json items;
+    helper::CellMaker make;
+    Size cell;
+    double gap;
+
+    int count() const { return static_cast<int>(items.size()); }
+    double step() const { return (horizontal ? cell.width : cell.height) + gap; }
+    platform::Vec2 slot(int index) const {
+        if (horizontal) return {(index - 1) * step(), 0};
+        return {0, (topDown ? count() - index : index - 1) * step()};
+    }
+    void place(platform::Node& container, const platform::NodePtr& node, int index) const {
+        node->ignoreAnchorPointForPosition(false);
+        node->setAnchorPoint({0, 0});
+        node->setPosition(slot(index));
+        container.addChild(node, 0, index);
+    }
+    void onScroll(ScrollView& view) const {
+        const double at = horizontal ? -view.getContentOffset().x : -view.getContentOffset().y;
+        const double extent = horizontal ? view.getContainerSize().width : view.getContainerSize().height;
+        const double window = horizontal ? view.getViewSize().width : view.getViewSize().height;
+        // Pulled past an end: nothing changes. A list shorter than its view has only the lower end.
+        if (at < 0 || at > std::max(0.0, extent - window)) return;
+        int first = std::max(1, static_cast<int>(std::ceil((at - (step() - gap)) / step())) + 1);
+        int last = std::min(count(), static_cast<int>(std::ceil((at + window) / step())));
+        if (!horizontal && topDown) {
+            const int mirrored = count() + 1 - last;
+            last = count() + 1 - first;
+            first = mirrored;
+        }
+        auto& container = *view.getContainer();
+        std::vector<platform::NodePtr> gone;
+        std::vector<bool> present(static_cast<std::size_t>(count()) + 1, false);
+        for (const auto& child : container.getChildren()) {
+            const int tag = child->getTag();
+            if (tag < first || tag > last) {
+                gone.push_back(child);
+            } else {
+                present[static_cast<std::size_t>(tag)] = true;
+            }
+        }
+        for (const auto& child : gone) container.removeChild(child);
+        for (int i = first; i <= last; ++i) {
+            if (!present[static_cast<std::size_t>(i)]) place(container, made(make(items[i - 1], i), i), i);
+        }
+    }
+};
+
+ScrollViewPtr newStrip(const Json& items, const Json& conf, const helper::CellMaker& make, bool horizontal) {
+    const char* extentKey = horizontal ? "width" : "height";
+    Strip strip{horizontal, conf.value("order", 0) == 0, items.is_array() ? items : Json::array(), make, {}, 0};
+    const bool spread = conf.contains(extentKey) && conf.contains("number");
+    Size view;
+    platform::NodePtr first;
+    if (strip.count() > 0) {
+        first = made(make(strip.items[0], 1), 1);
+        strip.cell = first->getContentSize();
+    }
+    if (spread) {
+        const double extent = conf[extentKey].get<double>();
+        const double number = conf["number"].get<double>();
+        const double cellExtent = horizontal ? strip.cell.width : strip.cell.height;
+        strip.gap = number > 1 ? std::max(0.0, (extent - number * cellExtent) / (number - 1)) : 0;
+        view = horizontal ? Size(extent, strip.cell.height) : Size(strip.cell.width, extent);
+    } else if (conf.contains("size")) {
+        const auto size = pairOf(conf, "size", {0, 0});
+        view = Size(size.first, size.second);
+        strip.gap = conf.value("space", 0.0);
+    } else {
+        printError("viewConf invalid");
+    }
+    auto scroll = ScrollView::create(view);
+    scroll->setDirection(horizontal ? ScrollView::Direction::Horizontal : ScrollView::Direction::Vertical);
+    scroll->ignoreAnchorPointForPosition(false);
+    if (!first) return scroll;
+    const int n = strip.count();
+    const double extent = (horizontal ? strip.cell.width : strip.cell.height) * n + strip.gap * (n - 1);
+    scroll->setContentSize(horizontal ? Size(extent, strip.cell.height) : Size(strip.cell.width, extent));
+    strip.place(*scroll->getContainer(), first, 1);
+    scroll->setScrollHandler([strip](ScrollView& v) { strip.onScroll(v); });
+    scroll->setContentOffset({0, 0});
+    return scroll;
+}
+
+platform::NodePtr pageAt(ScrollView& view, int index) {
+    return view.getContainer()->getChildByTag(index);
+}
+
+// Drags that flip one page at a time; a cancelled touch goes back to the held page.
+void makePager(const ScrollViewPtr& pager, const Json& items, double pageWidth, const helper::PageCallback& onPage) {
+    struct Hold {
+        platform::NodePtr page;
+        platform::Vec2 offset;
+        platform::Vec2 start;
+    };
+    auto hold = std::make_shared<Hold>();
+    ScrollView* view = pager.get();
+    const int n = static_cast<int>(items.size());
+    const auto show = [view, items, pageWidth, onPage, n](int target, bool report) {
+        target = std::clamp(target, 1, n);
+        view->setContentOffset({-(target - 1) * pageWidth, 0});
+        if (report && onPage) onPage(items[target - 1], target, pageAt(*view, target));
+    };
+    auto listener = platform::EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [view, hold](platform::Touch& touch, platform::Event&) {
+        const auto p = view->convertTouchToNodeSpace(touch);
+        const auto& size = view->getViewSize();
+        if (!(p.x > 0 && p.x < size.width && p.y > 0 && p.y < size.height)) return false;
+        const auto inContainer = view->getContainer()->convertTouchToNodeSpace(touch);
+        for (const auto& page : view->getContainer()->getChildren()) {
+            if (!page->getBoundingBox().containsPoint(inContainer)) continue;
+            *hold = {page, view->getContentOffset(), touch.getLocation()};
+            return true;
+        }
+        return false;
+    };
+    listener->onTouchMoved = [view, hold, pageWidth](platform::Touch& touch, platform::Event&) {
+        if (!hold->page) return;
+        const double width = view->getViewSize().width;
+        const double pageX = hold->page->getPositionX();
+        const double left = pageX + view->getContentOffset().x;
+        double x = hold->offset.x + (touch.getLocation().x - hold->start.x);
+        if (left >= width - 3) {
+            x = width - pageX - 3;
+        } else if (left + pageWidth <= 3) {
+            x = -(pageX + pageWidth) + 3;
+        }
+        x = std::clamp(x, view->minContainerOffset().x, view->maxContainerOffset().x);
+        view->setContentOffset({x, 0});
+    };
+    listener->onTouchEnded = [view, hold, pageWidth, show](platform::Touch&, platform::Event&) {
+        if (!hold->page) return;
+        const auto page = std::move(hold->page);
+        hold->page.reset();
+        const double p = page->getPositionX() + view->getContentOffset().x;
+        const double threshold = pageWidth * 2 / 3;
+        int target = page->getTag();
+        if (p >= view->getViewSize().width - threshold) {
+            --target;
+        } else if (p + pageWidth <= threshold) {
+            ++target;
+        }
+        show(target, true);
+    };
+    listener->onTouchCancelled = [hold, show](platform::Touch&, platform::Event&) {
+        if (!hold->page) return;
+        const int held = hold->page->getTag();
+        hold->page.reset();
+        show(held, false);
+    };
+    platform::Director::shared().eventDispatcher().addEventListenerWithSceneGraphPriority(listener, pager.get());
+}
+
+std::vector<platform::NodePtr> fillList(ScrollView& view, double gap, const Json& items, const helper::CellMaker& make,
+                                        bool horizontal) {
+    ScrollViewExt(view).initBar();
+    auto container = helper::resetScrollContainer(view);
+    std::vector<platform::NodePtr> cells;
+    double extent = 100;
+    int index = 0;
+    for (const auto& item : items) {
+        ++index;
+        auto cell = made(make(item, index), index);
+        container->addChild(cell);
+        extent += (horizontal ? cell->getContentSize().width : cell->getContentSize().height) + gap;
+        cells.push_back(cell);
+    }
+    const auto& viewSize = view.getViewSize();
+    view.setContentSize(horizontal ? Size(extent, viewSize.height) : Size(viewSize.width, extent));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        auto& cell = *cells[i];
+        const auto size = cell.getContentSize();
+        const double k = static_cast<double>(i);
+        cell.ignoreAnchorPointForPosition(false);
+        cell.setAnchorPoint({0, 0});
+        if (horizontal) {
+            cell.setPosition(k * size.width + k * gap, 0);
+        } else {
+            cell.setPosition(0, extent - (k * size.height + k * gap) - size.height);
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+platform::NodePtr helper::newGridBox(const Json& items, Json& conf, const GridCellMaker& make, const std::string& mode,
+                                     const std::string& batchImage) {
+    const Json list = items.is_array() ? items : Json::array();
+    const int n = static_cast<int>(list.size());
+    const auto [gapX, gapY] = pairOf(conf, "spacing", {0, 0});
+    const auto [columnsGiven, rowsGiven] = pairOf(conf, "size", {static_cast<double>(n), 0});
+    const int columns = std::max(1, static_cast<int>(columnsGiven));
+    const int rows = std::max(0, static_cast<int>(rowsGiven));
+    const bool fixed = mode == "fixed";
+
+    platform::NodePtr parent;
+    if (!batchImage.empty()) {
+        if (!platform::FileUtils::shared().isFileExist(batchImage)) throw Error("Image not exist: " + batchImage);
+        parent = platform::SpriteBatchNode::create(batchImage, static_cast<std::size_t>(std::max(1, n)));
+    } else {
+        parent = platform::Node::create();
+    }
+    const int sizingColumns = fixed ? columns : std::min(n, columns);
+    const int neededRows = (n + columns - 1) / columns;
+    const int sizingRows = fixed && rows > 0 ? rows : neededRows;
+    const int count = rows == 0 ? n : std::min(n, columns * rows);
+
+    struct Placed {
+        platform::NodePtr node;
+        double x, top;
+    };
+    std::vector<Placed> cells;
+    double runX = 0, rowHeight = 0, boxW = 0, boxH = 0;
+    for (int i = 1; i <= count; ++i) {
+        GridCell cell = make(list[i - 1], i, *parent);
+        made(cell.node, i);
+        cell.node->ignoreAnchorPointForPosition(false);
+        cell.node->setAnchorPoint({0, 0});
+        cells.push_back({cell.node, runX + cell.x, boxH});
+        const auto size = cell.node->getContentSize();
+        rowHeight = std::max(rowHeight, size.height);
+        runX += size.width;
+        if (i == count || i % columns == 0) {
+            boxW = std::max(boxW, runX);
+            boxH += rowHeight + (i == count ? 0 : gapY);
+            runX = 0;
+            rowHeight = 0;
+        } else {
+            runX += gapX;
+        }
+    }
+    if (fixed) {
+        // The gaps count, so cells never spill out of the box.
+        const Size last = cells.empty() ? Size() : cells.back().node->getContentSize();
+        boxW = sizingColumns * last.width + std::max(0, sizingColumns - 1) * gapX;
+        boxH = sizingRows * last.height + std::max(0, sizingRows - 1) * gapY;
+    }
+    double extraX = 0, extraY = 0;
+    if (conf.contains("adaptContentSize")) {
+        Json& target = conf["adaptContentSize"];
+        auto [targetW, targetH] = pairOf(conf, "adaptContentSize", {boxW, boxH});
+        if (targetH == 0) {
+            targetH = boxH;
+            target = Json::array({targetW, targetH});
+        }
+        if (gapX == 0) extraX = (targetW - boxW) / std::max(1, sizingColumns - 1);
+        if (gapY == 0) extraY = (targetH - boxH) / std::max(1, sizingRows - 1);
+        if (fixed) {
+            boxW += std::max(0, sizingColumns - 1) * std::max(0.0, extraX);
+            boxH += std::max(0, sizingRows - 1) * std::max(0.0, extraY);
+        } else {
+            boxW = targetW;
+            boxH = targetH;
+        }
+    }
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const auto r = static_cast<double>(k / static_cast<std::size_t>(columns));
+        const auto c = static_cast<double>(k % static_cast<std::size_t>(columns));
+        auto& cell = cells[k];
+        const double top = cell.top + r * extraY;
+        cell.node->setPosition(cell.x + c * extraX, boxH - (top + cell.node->getContentSize().height));
+        parent->addChild(cell.node);
+    }
+    parent->setContentSize(boxW, boxH);
+    return parent;
+}
+
+platform::ScrollViewPtr helper::newHListBox(const Json& items, const Json& conf, const CellMaker& make) {
+    return newStrip(items, conf, make, true);
+}
+
+platform::ScrollViewPtr helper::newVListBox(const Json& items, const Json& conf, const CellMaker& make) {
+    return newStrip(items, conf, make, false);
+}
+
+platform::ScrollViewPtr helper::newPageBox(const Json& items, int start, const CellMaker& make, PageCallback onPage) {
+    const int n = items.is_array() ? static_cast<int>(items.size()) : 0;
+    if (start < 1 || start > n) {
+        printError("cellIdx is invalid: %d-%d", start, n);
+        return nullptr;
+    }
+    const Size page = made(make(items[0], 1), 1)->getContentSize();
+    auto pager = newHListBox(items, {{"size", {page.width, page.height}}}, make);
+    pager->setContentOffset({-(start - 1) * page.width, 0});
+    if (onPage) onPage(items[start - 1], start, pageAt(*pager, start));
+    pager->setTouchEnabled(false);
+    makePager(pager, items, page.width, onPage);
+    return pager;
+}
+
+platform::NodePtr helper::resetScrollContainer(platform::ScrollView& view) {
+    view.getContainer()->removeAllChildren();
+    return view.getContainer();
+}
+
+std::vector<platform::NodePtr> helper::fillXListView(platform::ScrollView& view, double gap, const Json& items,
+                                                     const CellMaker& make) {
+    return fillList(view, gap, items, make, true);
+}
+
+std::vector<platform::NodePtr> helper::fillYListView(platform::ScrollView& view, double gap, const Json& items,
+                                                     const CellMaker& make) {
+    return fillList(view, gap, items, make, false);
 }
 
 }  // namespace qz

@@ -89,6 +89,36 @@ public:
     static void asyncLoadPlist(const std::vector<std::string>& files, Done done);
     static std::string plistOfImage(const std::string& image);
 
+    // --- grids and lists -------------------------------------------------------------------------
+    // A cell maker returns a new node for the item (index from 1); returning none is a qz::Error
+    // naming the index. Grid makers may also give an x offset, and get the grid's parent.
+    using CellMaker = std::function<platform::NodePtr(const Json& item, int index)>;
+    struct GridCell {
+        platform::NodePtr node;
+        double x = 0;
+    };
+    using GridCellMaker = std::function<GridCell(const Json& item, int index, platform::Node& parent)>;
+    using PageCallback = std::function<void(const Json& item, int index, const platform::NodePtr& page)>;
+
+    // conf {spacing, size, adaptContentSize}; mode "auto" or "fixed". A fixed box counts its gaps.
+    // A target height of 0 in adaptContentSize is replaced by the box height (written into conf).
+    static platform::NodePtr newGridBox(const Json& items, Json& conf, const GridCellMaker& make,
+                                        const std::string& mode = "auto", const std::string& batchImage = "");
+    // Scroll views that hold only the cells in view. conf {width, number} / {height, number} or
+    // {size, space}; the vertical one also takes `order` (0 top-down, 1 bottom-up).
+    static platform::ScrollViewPtr newHListBox(const Json& items, const Json& conf, const CellMaker& make);
+    static platform::ScrollViewPtr newVListBox(const Json& items, const Json& conf, const CellMaker& make);
+    // One page in view, flipped by drags of a third of a page; null (and the log) for a start
+    // outside 1..n.
+    static platform::ScrollViewPtr newPageBox(const Json& items, int start, const CellMaker& make,
+                                              PageCallback onPage = {});
+    static platform::NodePtr resetScrollContainer(platform::ScrollView& view);
+    // Every cell exists; the extent is the cells and gaps plus 100.
+    static std::vector<platform::NodePtr> fillXListView(platform::ScrollView& view, double gap, const Json& items,
+                                                        const CellMaker& make);
+    static std::vector<platform::NodePtr> fillYListView(platform::ScrollView& view, double gap, const Json& items,
+                                                        const CellMaker& make);
+
     // --- small ---------------------------------------------------------------------------------
     static platform::Vec2 getPoint(const std::string& text);
     // The value starts at 1; a hold steps every 0.15 s and once more at release; clamped to
