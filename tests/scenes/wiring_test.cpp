@@ -36,6 +36,7 @@
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
 #include "views/Tipsbox.h"
+#include "views/common/DragonBonesNode.h"
 
 namespace {
 
@@ -189,6 +190,16 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
+}
+
+TEST_F(WiringTest, TheCloudEffectCarriesItsSkeletonAndPlaysOpen) {
+    ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
+    const auto anim = qz::app().getCloudEffect()->getChildByName<qz::DragonBonesNode>("anim");
+    ASSERT_TRUE(anim && anim->armature());
+    EXPECT_FALSE(console.contains("the skeleton node is not available yet"));
+    anim->gotoAndPlay("Open");
+    anim->armature()->advance(anim->getAnimationDuration("Open"));
+    EXPECT_TRUE(anim->armature()->isComplete());
 }
 
 TEST_F(WiringTest, StartUpAsksTheServerListThenOpensTheLogin) {

@@ -9,9 +9,11 @@
 #include "lib/Error.h"
 #include "platform/FileUtils.h"
 #include "platform/scene/AnimationCache.h"
+#include "platform/scene/Director.h"
 #include "platform/scene/SpriteFrameCache.h"
 #include "platform/scene/TextureCache.h"
 #include "platform/skeleton/WorldClock.h"
+#include "platform/touch/TouchInjector.h"
 #include "support/SceneTest.h"
 
 namespace {
@@ -254,6 +256,31 @@ TEST_F(HelperTest, RoleFiguresAndFlashes) {
     EXPECT_EQ(done, 1);
     EXPECT_EQ(helper::getPoint(" 12, -3.5"), platform::Vec2(12, -3.5));
     EXPECT_THROW(helper::getPoint("1"), qz::Error);
+}
+
+TEST_F(HelperTest, HoldNumbersStartAtOneAndClamp) {
+    auto minus = platform::Node::create();
+    auto plus = platform::Node::create();
+    for (auto& [node, x] : {std::pair{minus, 0.0}, std::pair{plus, 100.0}}) {
+        node->setContentSize(50, 50);
+        node->setPosition(x, 0);
+        scene->addChild(node);
+    }
+    auto label = helper::newLabel("?");
+    std::vector<int> seen;
+    helper::makeHoldNum(5, 9, minus, plus, label, [&](int v) { seen.push_back(v); });
+    EXPECT_EQ(label->getString(), "?");  // untouched until the first change
+    platform::TouchInjector touches(platform::Director::shared().eventDispatcher());
+    touches.tap({25, 25});  // 1 - 1 = 0, raised to 5
+    EXPECT_EQ(label->getString(), "5");
+    touches.down({125, 25});  // held: one step every 0.15 s, one more at the release
+    advance(0.35);
+    touches.up();
+    EXPECT_EQ(seen, (std::vector<int>{5, 6, 7, 8}));
+    touches.down({125, 25});
+    advance(1);
+    touches.up();
+    EXPECT_EQ(label->getString(), "9");
 }
 
 }  // namespace
