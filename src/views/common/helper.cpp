@@ -212,6 +212,16 @@ platform::Color3B helper::toColor(const Json& color, const std::string& what) {
             static_cast<std::uint8_t>(channels[2])};
 }
 
+// The name colour of a quality: NAME_COLOR_<quality> of the server configuration (missing: qz::Error).
+platform::Color3B helper::nameColor(int quality) {
+    const std::string key = "NAME_COLOR_" + std::to_string(quality);
+    const Json& config = App::system_config();
+    const auto it = config.find(key);
+    if (it == config.end())
+        throw Error("no configuration " + key + " for the name colour of quality " + std::to_string(quality));
+    return toColor(*it, "configuration " + key);
+}
+
 // --- text ------------------------------------------------------------------------------------
 
 std::shared_ptr<Label> helper::newLabel(const std::string& text, std::optional<double> fontSize, const Size& dimensions,
@@ -330,12 +340,7 @@ platform::RichTextPtr helper::newCustomRichText(const std::string& text, const J
 }
 
 void helper::updateNameColor(Label& label, int quality) {
-    const std::string key = "NAME_COLOR_" + std::to_string(quality);
-    const Json& config = App::system_config();
-    const auto it = config.find(key);
-    if (it == config.end())
-        throw Error("no configuration " + key + " for the name colour of quality " + std::to_string(quality));
-    label.setColor(toColor(*it, "configuration " + key));
+    label.setColor(nameColor(quality));
 }
 
 std::string helper::timeString(double milliseconds) {
@@ -367,15 +372,11 @@ std::string helper::numberToChinese(int n) {
 platform::NodePtr helper::getAwardFlyWords(const Json& item) {
     const Json name = item.value("name", Json(""));
     const Json count = item.value("count", Json(0));
-    const std::string nameColor = [&] {
-        const auto c = toColor(
-            App::system_config().value("NAME_COLOR_" + std::to_string(item.value("quality", 1)), Json("255,255,255")),
-            "getAwardFlyWords");
-        return format("%d,%d,%d", c.r, c.g, c.b);
-    }();
+    const auto color = nameColor(item.value("quality", 0));
+    const std::string colorText = format("%d,%d,%d", color.r, color.g, color.b);
     const Json parts =
         Json::array({{{"text", "获得 "}, {"color", "255,255,255"}, {"font_size", 22}},
-                     {{"text", logText(name) + " x" + logText(count)}, {"color", nameColor}, {"font_size", 22}}});
+                     {{"text", logText(name) + " x" + logText(count)}, {"color", colorText}, {"font_size", 22}}});
     auto node = newColorfulLabel(parts);
     node->setAnchorPoint({0.5, 0.5});
     platform::Node* raw = node.get();

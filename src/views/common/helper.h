@@ -126,6 +126,8 @@ public:
     static void makeHoldNum(int min, int max, const platform::NodePtr& minus, const platform::NodePtr& plus,
                             const std::shared_ptr<platform::Label>& label, std::function<void(int)> changed);
 
+    // NAME_COLOR_<quality> of the server configuration; a missing or malformed one is a qz::Error.
+    static platform::Color3B nameColor(int quality);
     // Reads a colour as above (`what` names it in the error).
     static platform::Color3B toColor(const Json& color, const std::string& what);
 };

@@ -283,4 +283,17 @@ TEST_F(HelperTest, HoldNumbersStartAtOneAndClamp) {
     EXPECT_EQ(label->getString(), "9");
 }
 
+TEST_F(HelperTest, AwardWordsRiseThenFadeInTheNameColour) {
+    auto words = helper::getAwardFlyWords({{"name", "铜钱"}, {"count", 3}, {"quality", 2}});
+    EXPECT_EQ(texts(*words), (std::vector<std::string>{"获得 ", "铜钱 x3"}));
+    EXPECT_EQ(colorOf(words->getChildren()[1]), (platform::Color4B{0, 255, 0, 255}));
+    scene->addChild(words);
+    advance(0.5);
+    EXPECT_NEAR(words->getPositionY(), 100, 1e-9);
+    advance(1.05);
+    for (const auto& label : words->getChildren()) EXPECT_EQ(label->getOpacity(), 0);
+    EXPECT_EQ(words->getParent(), scene.get());  // it stays where the caller put it
+    EXPECT_THROW(helper::getAwardFlyWords({{"name", "x"}, {"count", 1}, {"quality", 9}}), qz::Error);
+}
+
 }  // namespace
