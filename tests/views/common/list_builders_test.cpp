@@ -133,6 +133,18 @@ TEST_F(ListBuildersTest, GridBoxErrors) {
     } catch (const qz::Error& e) {
         EXPECT_STREQ(e.what(), "Image not exist: no/such.png");
     }
+    // With a batch image the cells are made for a batch node of that texture.
+    std::vector<std::string> parents;
+    auto batch = helper::newGridBox(
+        itemsOf(2), conf,
+        [&](const Json&, int, Node& parent) {
+            parents.push_back(parent.kindName());
+            return helper::GridCell{box({1, 1})};
+        },
+        "auto", "res/vfx/fire/fire-1.png");
+    EXPECT_STREQ(batch->kindName(), "SpriteBatchNode");
+    EXPECT_EQ(parents, (std::vector<std::string>{"SpriteBatchNode", "SpriteBatchNode"}));
+    EXPECT_EQ(batch->getChildrenCount(), 2u);
     try {
         helper::newGridBox(itemsOf(3), conf, [](const Json&, int i, Node&) {
             return helper::GridCell{i == 2 ? nullptr : box({1, 1})};
