@@ -20,6 +20,7 @@
 #include "models/SkillEffectModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
+#include "platform/skeleton/WorldClock.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -28,6 +29,7 @@
 #include "views/UserState.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/ColumnarBar.h"
+#include "views/common/DragonBonesNode.h"
 #include "views/common/NumberBox.h"
 #include "views/common/ScrollListPane.h"
 
@@ -82,6 +84,13 @@ void installScreens() {
     ScrollListPane::registerClass();
     ColumnarBar::registerClass();
     NumberBox::registerClass();
+
+    auto& app = AppHooks::shared();
+    app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {
+        return DragonBonesNode::create(folder, name);
+    };
+    app.removeAllUnUsedBone = [] { DragonBonesNode::removeAllUnUsedBone(); };
+    app.resumeSkeletonClock = [] { platform::WorldClock::shared().play(); };
 
     ScreenHooks::shared().messageDisplay = [](std::int64_t code) -> std::optional<std::string> {
         const auto row = TableMetaHelper::getRow("message", Json(code));

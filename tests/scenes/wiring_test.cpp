@@ -40,6 +40,7 @@
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
 #include "views/Tipsbox.h"
+#include "views/common/DragonBonesNode.h"
 
 namespace {
 
@@ -153,9 +154,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
     // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the skeleton node and its clock, the other screen hooks, the
-    // guard cards' treasure, pet and fade-text hooks. The session fills RoleModels' send and the
-    // developer command itself when it is made.
+    // session), the guide (Rookie), the other screen hooks, the guard cards' treasure, pet and
+    // fade-text hooks. The session fills the developer command itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -180,6 +180,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"AppHooks::loadingShow", [&] { return bool(app.loadingShow); }},
         {"AppHooks::loadingHide", [&] { return bool(app.loadingHide); }},
         {"AppHooks::tipsboxShow", [&] { return bool(app.tipsboxShow); }},
+        {"AppHooks::newSkeleton", [&] { return bool(app.newSkeleton); }},
+        {"AppHooks::removeAllUnUsedBone", [&] { return bool(app.removeAllUnUsedBone); }},
+        {"AppHooks::resumeSkeletonClock", [&] { return bool(app.resumeSkeletonClock); }},
         {"StoreRegistry RoleModels", [] { return qz::StoreRegistry::isRegistered("RoleModels"); }},
         {"StoreRegistry GuardModels", [] { return qz::StoreRegistry::isRegistered("GuardModels"); }},
         {"StoreRegistry EquipModels", [] { return qz::StoreRegistry::isRegistered("EquipModels"); }},
@@ -209,6 +212,16 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
+}
+
+TEST_F(WiringTest, TheCloudEffectCarriesItsSkeletonAndPlaysOpen) {
+    ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
+    const auto anim = qz::app().getCloudEffect()->getChildByName<qz::DragonBonesNode>("anim");
+    ASSERT_TRUE(anim && anim->armature());
+    EXPECT_FALSE(console.contains("the skeleton node is not available yet"));
+    anim->gotoAndPlay("Open");
+    anim->armature()->advance(anim->getAnimationDuration("Open"));
+    EXPECT_TRUE(anim->armature()->isComplete());
 }
 
 TEST_F(WiringTest, StartUpAsksTheServerListThenOpensTheLogin) {
