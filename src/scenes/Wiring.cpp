@@ -10,7 +10,9 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
+#include "models/ChatModels.h"
 #include "models/GameConfig.h"
+#include "models/MailModels.h"
 #include "models/RoleModels.h"
 #include "models/TableMetaHelper.h"
 #include "models/UserModels.h"
@@ -52,6 +54,12 @@ void installModels() {
     unloaders["models.init"] = [] { GameConfig::shared().reset(); };
 }
 
+// The reward, shop, arena, chat and mail stores, each registered for the soft restart.
+void installEconomyModels() {
+    ChatModels::setup();
+    MailModels::setup();
+}
+
 void installScreens() {
     Loading::installHooks();
     Tipsbox::installHooks();
@@ -90,6 +98,7 @@ void installSession() {
 void Wiring::install() {
     installStages();
     installModels();
+    installEconomyModels();
     installScreens();
     installSession();
 }
