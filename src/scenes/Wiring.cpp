@@ -10,6 +10,7 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
+#include "models/ArenaModels.h"
 #include "models/ChatModels.h"
 #include "models/GameConfig.h"
 #include "models/MailModels.h"
@@ -56,6 +57,7 @@ void installModels() {
 
 // The reward, shop, arena, chat and mail stores, each registered for the soft restart.
 void installEconomyModels() {
+    ArenaModels::setup();
     ChatModels::setup();
     MailModels::setup();
 }

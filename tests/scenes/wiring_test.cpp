@@ -174,6 +174,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"AppHooks::loadingHide", [&] { return bool(app.loadingHide); }},
         {"AppHooks::tipsboxShow", [&] { return bool(app.tipsboxShow); }},
         {"StoreRegistry RoleModels", [] { return qz::StoreRegistry::isRegistered("RoleModels"); }},
+        {"StoreRegistry ArenaModels", [] { return qz::StoreRegistry::isRegistered("ArenaModels"); }},
         {"StoreRegistry ChatModels", [] { return qz::StoreRegistry::isRegistered("ChatModels"); }},
         {"StoreRegistry MailModels", [] { return qz::StoreRegistry::isRegistered("MailModels"); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
