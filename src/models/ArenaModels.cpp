@@ -23,9 +23,7 @@ State& state() {
     return s;
 }
 
-double number(const Json& value) {
-    return TableMetaHelper::numberOf(value).value_or(0);
-}
+constexpr auto number = &ModelRequest::number;
 
 void raise(std::string_view name, const Args& args = {}) {
     ArenaModels::store()->trigger(name, args);

@@ -29,9 +29,7 @@ State& state() {
     return s;
 }
 
-double number(const Json& value) {
-    return TableMetaHelper::numberOf(value).value_or(0);
-}
+constexpr auto number = &ModelRequest::number;
 
 std::string text(const Json& value) {
     if (value.is_string()) return value.get<std::string>();

@@ -16,9 +16,7 @@ ModelRequest::Listener& pushListener() {
     return slot;
 }
 
-double number(const Json& value) {
-    return TableMetaHelper::numberOf(value).value_or(0);
-}
+constexpr auto number = &ModelRequest::number;
 
 void raise(std::string_view name, const Args& args = {}) {
     MailModels::store()->trigger(name, args);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "lib/Log.h"
+#include "models/TableMetaHelper.h"
 
 namespace qz {
 
@@ -17,6 +18,10 @@ void ModelRequest::send(const std::string& service, const Json& args, Session::R
 
 bool ModelRequest::failed(const Json& error) {
     return !(error.is_boolean() && !error.get<bool>());
+}
+
+double ModelRequest::number(const Json& value) {
+    return TableMetaHelper::numberOf(value).value_or(0);
 }
 
 void ModelRequest::stop(Listener& slot) {

@@ -13,6 +13,8 @@ public:
     static void send(const std::string& service, const Json& args, Session::Reply reply = {});
     // The error value of a reply is set (anything but `false`).
     static bool failed(const Json& error);
+    // A reply or table value taken as a number (a text holding one counts); 0 otherwise.
+    static double number(const Json& value);
     // Listens to a push on the session in force, replacing the listener kept in `handle`, so a
     // repeated set-up keeps one.
     struct Listener {

@@ -13,8 +13,12 @@
 #include "models/ArenaModels.h"
 #include "models/ChatModels.h"
 #include "models/GameConfig.h"
+#include "models/GiftBoxModels.h"
 #include "models/MailModels.h"
+#include "models/RecruitModels.h"
 #include "models/RoleModels.h"
+#include "models/SecretShopModels.h"
+#include "models/ShopModels.h"
 #include "models/TableMetaHelper.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
@@ -60,6 +64,13 @@ void installEconomyModels() {
     ArenaModels::setup();
     ChatModels::setup();
     MailModels::setup();
+    ShopModels::setup();
+    SecretShopModels::setup();
+    GiftBoxModels::setup();
+    RecruitModels::setup();
+    auto& screens = ScreenHooks::shared();
+    screens.secretShopTokenNum = [] { return SecretShopModels::tokenNum(); };
+    screens.secretShopEvents = []() -> EventSource* { return SecretShopModels::store().get(); };
 }
 
 void installScreens() {
