@@ -11,15 +11,18 @@
 #include "lib/Config.h"
 #include "lib/Entry.h"
 #include "models/ArenaModels.h"
+#include "models/AstrologyModels.h"
 #include "models/ChatModels.h"
 #include "models/GameConfig.h"
 #include "models/GiftBoxModels.h"
 #include "models/MailModels.h"
+#include "models/PackageModels.h"
 #include "models/RecruitModels.h"
 #include "models/RoleModels.h"
 #include "models/SecretShopModels.h"
 #include "models/ShopModels.h"
 #include "models/TableMetaHelper.h"
+#include "models/TaskModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "update/HotUpdate.h"
@@ -68,6 +71,9 @@ void installEconomyModels() {
     SecretShopModels::setup();
     GiftBoxModels::setup();
     RecruitModels::setup();
+    PackageModels::setup();
+    TaskModels::setup();
+    AstrologyModels::setup();
     auto& screens = ScreenHooks::shared();
     screens.secretShopTokenNum = [] { return SecretShopModels::tokenNum(); };
     screens.secretShopEvents = []() -> EventSource* { return SecretShopModels::store().get(); };
