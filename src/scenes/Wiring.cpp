@@ -32,6 +32,7 @@
 #include "views/Tipsbox.h"
 #include "views/UserState.h"
 #include "views/ZOrderConfig.h"
+#include "views/popups/PropsMiss.h"
 
 namespace qz {
 
@@ -77,6 +78,9 @@ void installEconomyModels() {
     auto& screens = ScreenHooks::shared();
     screens.secretShopTokenNum = [] { return SecretShopModels::tokenNum(); };
     screens.secretShopEvents = []() -> EventSource* { return SecretShopModels::store().get(); };
+    screens.buyCoin = [](std::int64_t amount, int shopRow, const std::string& question) {
+        PropsMiss::buyCoin(static_cast<double>(amount), shopRow, question);
+    };
 }
 
 void installScreens() {

@@ -186,6 +186,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"StoreRegistry AstrologyModels", [] { return qz::StoreRegistry::isRegistered("AstrologyModels"); }},
         {"ScreenHooks::secretShopTokenNum", [] { return bool(qz::ScreenHooks::shared().secretShopTokenNum); }},
         {"ScreenHooks::secretShopEvents", [] { return bool(qz::ScreenHooks::shared().secretShopEvents); }},
+        {"ScreenHooks::buyCoin", [] { return bool(qz::ScreenHooks::shared().buyCoin); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
