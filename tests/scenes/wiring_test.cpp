@@ -18,6 +18,8 @@
 #include "lib/StoreRegistry.h"
 #include "models/GameConfig.h"
 #include "models/RoleModels.h"
+#include "models/ShopModels.h"
+#include "models/TableMetaHelper.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
@@ -36,6 +38,7 @@
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
 #include "views/Tipsbox.h"
+#include "views/popups/MissView.h"
 
 namespace {
 
@@ -227,6 +230,15 @@ TEST_F(WiringTest, SessionCodesAndAlertsReachTheScreens) {
     EXPECT_EQ(dialogs[0]->getNode<platform::Label>("txt")->getString(), "无法连接");
     dialogs[0]->emit("confirm");
     EXPECT_EQ(retries, 1);
+}
+
+TEST_F(WiringTest, SilverShortageCodeOpensTheSilverPurchase) {
+    qz::ShopModels::refresh(Json(qz::TableMetaHelper::getRows("shop")));
+    qz::SocketController::hooks().message(Json(200000300));
+    const auto popups = shown<qz::MissView>();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0]->getNode<platform::Label>("txt1")->getString(), "您的银币不足，是否购买银币包？");
+    EXPECT_EQ(popups[0]->getNode<platform::Label>("tip1_txt")->getString(), "打开获得300银币");
 }
 
 TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsANewApp) {
