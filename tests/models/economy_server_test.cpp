@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "controllers/SocketController.h"
@@ -16,10 +18,14 @@
 #include "models/SecretShopModels.h"
 #include "models/ShopModels.h"
 #include "models/TaskModels.h"
+#include "platform/scene/Director.h"
+#include "platform/touch/TouchInjector.h"
 #include "server/EconomyFixtures.h"
 #include "support/FramePump.h"
 #include "support/GameServerServlets.h"
 #include "support/GameServerTest.h"
+#include "views/popups/MissView.h"
+#include "views/popups/PropsMiss.h"
 
 namespace {
 
@@ -55,6 +61,14 @@ struct EconomyServerTest : testsupport::GameServerTest {
         qz::GameConfig::shared().reset();
     }
     bool pump(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1200); }
+    template <class V>
+    static std::shared_ptr<V> find(const platform::Node& node) {
+        for (const auto& child : node.getChildren()) {
+            if (auto v = std::dynamic_pointer_cast<V>(child)) return v;
+            if (auto v = find<V>(*child)) return v;
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(EconomyServerTest, StoresLoadAndHearTheirPushes) {
@@ -99,6 +113,35 @@ TEST_F(EconomyServerTest, StoresLoadAndHearTheirPushes) {
     game.push("VIP.callFromServer100", EconomyFixtures::vipPush());
     ASSERT_TRUE(pump([&] { return mails == 1 && bulletins == 2 && vip == 1; }));
     EXPECT_EQ(qz::MailModels::first()->id(), 3);
+}
+
+TEST_F(EconomyServerTest, ShortfallPopupBuysOnTheServerWhenTapped) {
+    qz::ShopModels::setup();
+    int refreshed = 0;
+    qz::ShopModels::store()->bind("refresh", [&] { ++refreshed; });
+    qz::ShopModels::load();
+    ASSERT_TRUE(pump([&] { return refreshed == 1; }));
+    const auto role = qz::RoleModels::curRole();
+    role->set("userMoney", 1000);
+    role->set("coin", 100);
+    role->save();
+
+    int done = 0;
+    qz::PropsMiss::coin(700, [&] { ++done; });  // 600 short: two packs of 300
+    clock.advance(1, 0.02);
+    const auto view = find<qz::MissView>(*platform::Director::shared().getRunningScene());
+    ASSERT_TRUE(view);
+    const auto button = view->getNode("confirm_btn");
+    const auto size = button->getContentSize();
+    platform::TouchInjector finger;
+    finger.tap(button->convertToWorldSpace({size.width / 2, size.height / 2}));
+    ASSERT_TRUE(pump([&] { return done == 1; }));
+    const auto& requests = game.requests();
+    const auto bought =
+        std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.service == "MALL.buyShopOutfit"; });
+    ASSERT_NE(bought, requests.end());
+    EXPECT_EQ(bought->record, Json({{"baseShopId", 7}, {"num", 2}}));
+    EXPECT_EQ(qz::ShopModels::find(7)->field("num"), 2);
 }
 
 }  // namespace
