@@ -24,6 +24,7 @@
 #include "support/FramePump.h"
 #include "support/GameServerServlets.h"
 #include "support/GameServerTest.h"
+#include "support/NodeSearch.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
@@ -61,14 +62,6 @@ struct EconomyServerTest : testsupport::GameServerTest {
         qz::GameConfig::shared().reset();
     }
     bool pump(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1200); }
-    template <class V>
-    static std::shared_ptr<V> find(const platform::Node& node) {
-        for (const auto& child : node.getChildren()) {
-            if (auto v = std::dynamic_pointer_cast<V>(child)) return v;
-            if (auto v = find<V>(*child)) return v;
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(EconomyServerTest, StoresLoadAndHearTheirPushes) {
@@ -129,7 +122,7 @@ TEST_F(EconomyServerTest, ShortfallPopupBuysOnTheServerWhenTapped) {
     int done = 0;
     qz::PropsMiss::coin(700, [&] { ++done; });  // 600 short: two packs of 300
     clock.advance(1, 0.02);
-    const auto view = find<qz::MissView>(*platform::Director::shared().getRunningScene());
+    const auto view = testsupport::NodeSearch::inRunningScene<qz::MissView>();
     ASSERT_TRUE(view);
     const auto button = view->getNode("confirm_btn");
     const auto size = button->getContentSize();

@@ -12,6 +12,7 @@
 #include "platform/FileUtils.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
+#include "support/NodeSearch.h"
 #include "support/RecordingSession.h"
 #include "support/SceneTest.h"
 #include "views/DialogView.h"
@@ -50,14 +51,7 @@ protected:
         qz::StoreRegistry::clear();
         qz::GameConfig::shared().reset();
     }
-    std::shared_ptr<qz::DialogView> alert() const { return find(*platform::Director::shared().getRunningScene()); }
-    static std::shared_ptr<qz::DialogView> find(const platform::Node& node) {
-        for (const auto& child : node.getChildren()) {
-            if (auto d = std::dynamic_pointer_cast<qz::DialogView>(child)) return d;
-            if (auto d = find(*child)) return d;
-        }
-        return nullptr;
-    }
+    static std::shared_ptr<qz::DialogView> alert() { return testsupport::NodeSearch::inRunningScene<qz::DialogView>(); }
 
     testsupport::RecordingSession session;
     std::shared_ptr<Account> account;

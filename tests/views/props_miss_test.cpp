@@ -11,6 +11,7 @@
 #include "platform/scene/Label.h"
 #include "platform/touch/TouchInjector.h"
 #include "support/ModelsTest.h"
+#include "support/NodeSearch.h"
 #include "views/DialogView.h"
 #include "views/ScreenHooks.h"
 #include "views/popups/MissView.h"
@@ -49,15 +50,7 @@ protected:
     }
     template <class V>
     static std::shared_ptr<V> open() {
-        return find<V>(*platform::Director::shared().getRunningScene());
-    }
-    template <class V>
-    static std::shared_ptr<V> find(const platform::Node& node) {
-        for (const auto& child : node.getChildren()) {
-            if (auto v = std::dynamic_pointer_cast<V>(child)) return v;
-            if (auto v = find<V>(*child)) return v;
-        }
-        return nullptr;
+        return testsupport::NodeSearch::inRunningScene<V>();
     }
     static std::string text(qz::CCBLayer& view, const char* outlet) {
         return view.getNode<platform::Label>(outlet)->getString();
