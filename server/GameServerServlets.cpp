@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "server/EconomyFixtures.h"
+
 namespace gameserver {
 
 using qz::Json;
@@ -239,6 +241,7 @@ void GameServerServlets::install() {
         roles.push_back(role);
         ex.reply({{"message", 1}, {"role", Json::array({role})}});
     });
+    EconomyFixtures::install(game_);
     scripted("ROLE.openRoleUI", [this](Exchange& ex) {
         if (roles.empty()) {
             ex.reply({{"message", 2}});

@@ -12,12 +12,22 @@
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
 #include "lib/Entry.h"
+#include "models/ArenaModels.h"
+#include "models/AstrologyModels.h"
+#include "models/ChatModels.h"
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
+#include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
+#include "models/MailModels.h"
+#include "models/PackageModels.h"
+#include "models/RecruitModels.h"
 #include "models/RoleModels.h"
+#include "models/SecretShopModels.h"
+#include "models/ShopModels.h"
 #include "models/SkillEffectModels.h"
+#include "models/TaskModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/skeleton/WorldClock.h"
@@ -32,6 +42,7 @@
 #include "views/common/DragonBonesNode.h"
 #include "views/common/NumberBox.h"
 #include "views/common/ScrollListPane.h"
+#include "views/popups/PropsMiss.h"
 
 namespace qz {
 
@@ -75,6 +86,26 @@ void installModels() {
         DestinyModels::forget();
     };
     installCollections();
+}
+
+// The reward, shop, arena, chat and mail stores, each registered for the soft restart.
+void installEconomyModels() {
+    ArenaModels::setup();
+    ChatModels::setup();
+    MailModels::setup();
+    ShopModels::setup();
+    SecretShopModels::setup();
+    GiftBoxModels::setup();
+    RecruitModels::setup();
+    PackageModels::setup();
+    TaskModels::setup();
+    AstrologyModels::setup();
+    auto& screens = ScreenHooks::shared();
+    screens.secretShopTokenNum = [] { return SecretShopModels::tokenNum(); };
+    screens.secretShopEvents = []() -> EventSource* { return SecretShopModels::store().get(); };
+    screens.buyCoin = [](std::int64_t amount, int shopRow, const std::string& question) {
+        PropsMiss::buyCoin(static_cast<double>(amount), shopRow, question);
+    };
 }
 
 void installScreens() {
@@ -125,6 +156,7 @@ void installSession() {
 void Wiring::install() {
     installStages();
     installModels();
+    installEconomyModels();
     installScreens();
     installSession();
 }

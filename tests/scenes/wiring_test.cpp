@@ -10,6 +10,7 @@
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
@@ -22,6 +23,7 @@
 #include "models/EquipModels.h"
 #include "models/GuardModels.h"
 #include "models/RoleModels.h"
+#include "models/ShopModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
@@ -41,6 +43,7 @@
 #include "views/ScreenHooks.h"
 #include "views/Tipsbox.h"
 #include "views/common/DragonBonesNode.h"
+#include "views/popups/MissView.h"
 
 namespace {
 
@@ -200,6 +203,19 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
          }},
         {"RoleModels::hooks leaderDestinyLv", [] { return bool(qz::RoleModels::hooks().leaderDestinyLv); }},
         {"DestinyModels rows loaded", [] { return qz::DestinyModels::count() > 0; }},
+        {"StoreRegistry ArenaModels", [] { return qz::StoreRegistry::isRegistered("ArenaModels"); }},
+        {"StoreRegistry ChatModels", [] { return qz::StoreRegistry::isRegistered("ChatModels"); }},
+        {"StoreRegistry MailModels", [] { return qz::StoreRegistry::isRegistered("MailModels"); }},
+        {"StoreRegistry ShopModels", [] { return qz::StoreRegistry::isRegistered("ShopModels"); }},
+        {"StoreRegistry SecretShopModels", [] { return qz::StoreRegistry::isRegistered("SecretShopModels"); }},
+        {"StoreRegistry GiftBoxModels", [] { return qz::StoreRegistry::isRegistered("GiftBoxModels"); }},
+        {"StoreRegistry RecruitModels", [] { return qz::StoreRegistry::isRegistered("RecruitModels"); }},
+        {"StoreRegistry PackageModels", [] { return qz::StoreRegistry::isRegistered("PackageModels"); }},
+        {"StoreRegistry TaskModels", [] { return qz::StoreRegistry::isRegistered("TaskModels"); }},
+        {"StoreRegistry AstrologyModels", [] { return qz::StoreRegistry::isRegistered("AstrologyModels"); }},
+        {"ScreenHooks::secretShopTokenNum", [] { return bool(qz::ScreenHooks::shared().secretShopTokenNum); }},
+        {"ScreenHooks::secretShopEvents", [] { return bool(qz::ScreenHooks::shared().secretShopEvents); }},
+        {"ScreenHooks::buyCoin", [] { return bool(qz::ScreenHooks::shared().buyCoin); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
@@ -253,6 +269,15 @@ TEST_F(WiringTest, SessionCodesAndAlertsReachTheScreens) {
     EXPECT_EQ(dialogs[0]->getNode<platform::Label>("txt")->getString(), "无法连接");
     dialogs[0]->emit("confirm");
     EXPECT_EQ(retries, 1);
+}
+
+TEST_F(WiringTest, SilverShortageCodeOpensTheSilverPurchase) {
+    qz::ShopModels::refresh(Json(qz::TableMetaHelper::getRows("shop")));
+    qz::SocketController::hooks().message(Json(200000300));
+    const auto popups = shown<qz::MissView>();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0]->getNode<platform::Label>("txt1")->getString(), "您的银币不足，是否购买银币包？");
+    EXPECT_EQ(popups[0]->getNode<platform::Label>("tip1_txt")->getString(), "打开获得300银币");
 }
 
 TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsANewApp) {
