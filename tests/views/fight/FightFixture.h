@@ -9,9 +9,13 @@
 #include <string>
 
 #include "views/fight/BattleContext.h"
+#include "views/fight/FightController.h"
 #include "views/fight/FightRandom.h"
+#include "views/fight/InstantPlayer.h"
 #include "views/fight/JsonFightTables.h"
 #include "views/fight/JsonGuardSource.h"
+#include "views/fight/RecordingEventSink.h"
+#include "views/fight/RecordingFightView.h"
 
 namespace qz::fight::test {
 
@@ -55,6 +59,29 @@ public:
     JsonGuardSource guards;
     Json extra;
     FightConfig config;
+};
+
+// One fight on the fixture: fill `ctx`'s stores, then `make()` the controller on a recording view
+// with instant players writing to `log`.
+class Battle {
+public:
+    explicit Battle(FightFixture& fx) : ctx(fx.context()), events([this] { return view.now(); }) {}
+    FightController& make() {
+        controller = std::make_unique<FightController>(*ctx, view, events, InstantPlayer::factory(&log), &log);
+        return *controller;
+    }
+    FightUnit& hero(int position) { return *ctx->HeroModels.findWithIndex(position); }
+    FightUnit& npc(int position) { return *ctx->NpcModels.findWithIndex(position); }
+    std::vector<std::string> logKinds() const {
+        std::vector<std::string> out;
+        for (const Json& j : log) out.push_back(j.begin().key());
+        return out;
+    }
+    std::unique_ptr<BattleContext> ctx;
+    RecordingFightView view;
+    RecordingEventSink events;
+    std::vector<Json> log;
+    std::unique_ptr<FightController> controller;
 };
 
 }  // namespace qz::fight::test
