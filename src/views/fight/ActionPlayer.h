@@ -23,6 +23,6 @@ public:
 };
 
 using PlayerFactory = std::function<std::unique_ptr<ActionPlayer>(
-    FightController& controller, FightUnitModels& own, FightUnitModels& enemy, FightView& view, const Json& record)>;
+    FightController& controller, FightUnitModels& own, FightUnitModels& enemy, FightView& view, Json record)>;
 
 }  // namespace qz::fight

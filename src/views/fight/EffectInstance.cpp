@@ -3,15 +3,16 @@
 namespace qz::fight {
 
 Json EffectInstance::toJson() const {
-    Json j = {{"id", id},
-              {"baseId", effect->id},
-              {"effect_type", effect->effect_type},
-              {"amount", amount},
-              {"damage", damage},
-              {"attack_num", attack_num},
-              {"atker_id", atker_id},
-              {"is_own", is_own},
-              {"unit_id", unit_id}};
+    Json j(Json::value_t::object);
+    j["id"] = id;
+    j["baseId"] = effect->id;
+    j["effect_type"] = effect->effect_type;
+    j["amount"] = amount;
+    j["damage"] = damage;
+    j["attack_num"] = attack_num;
+    j["atker_id"] = atker_id;
+    j["is_own"] = is_own;
+    j["unit_id"] = unit_id;
     if (hasImpact) {
         j["impact_attribute"] = impact_attribute;
         j["impact_value"] = impact_value;

@@ -133,7 +133,7 @@ void FightController::play(TeamController& side, TeamController& enemy, Json rec
     const bool pet = actor && actor->isFairy;
     const bool ownPet = pet && actor->is_own_fairy;
     const bool boss = actor && (*actor)[FightUnit::is_boss] == 1 && advance;
-    std::unique_ptr<ActionPlayer> player = players_(*this, side.models, enemy.models, *view_, record);
+    std::unique_ptr<ActionPlayer> player = players_(*this, side.models, enemy.models, *view_, std::move(record));
     ActionPlayer* raw = player.get();
     const auto alive = std::weak_ptr<bool>(alive_);
     player->onNextAttack = [this, alive, pet] {

@@ -28,6 +28,8 @@ public:
     std::vector<Json> run(std::uint64_t seed);
     // The app events of the last run.
     const std::vector<RecordingEventSink::Event>& events() const { return events_.events; }
+    // The stores as the last run left them.
+    const BattleContext& context() const { return ctx_; }
     static std::string jsonLines(const std::vector<Json>& actions);
 
 private:

@@ -32,7 +32,7 @@ double FightUnit::attributeValue(std::string_view name) const {
 }
 
 Json FightUnit::attributes() const {
-    Json j = row;
+    Json j = row ? *row : Json::object();
     for (std::size_t i = 0; i < kStatCount; ++i) j[std::string(kStatNames[i])] = stat[i];
     for (const auto& [k, v] : otherStats) j[k] = v;
     j["id"] = id;

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,7 @@ public:
     int position = 0;
     std::array<double, kStatCount> stat{};
     std::map<std::string, double, std::less<>> otherStats;  // effect targets outside the typed set
-    Json row;                                               // the source row's other columns
+    std::shared_ptr<const Json> row;  // the source row's other columns, shared by a fight's copies
     long c_skill = 0;
     long h_skill = 0;
     long base_skill = 0;

@@ -11,16 +11,19 @@ FightUnitModels::FightUnitModels(BattleContext& ctx, std::string className)
 
 std::unique_ptr<FightUnit> FightUnitModels::makeUnit(const Json& row, std::string_view table, long rowId) const {
     auto u = std::make_unique<FightUnit>();
-    u->row = row;
+    Json rest = row;
     for (std::size_t i = 0; i < FightUnit::kStatCount; ++i) {
         const std::string name(FightUnit::kStatNames[i]);
         u->stat[i] = FightRow::number(row, name, table, rowId);
-        u->row.erase(name);
+        rest.erase(name);
     }
+    rest.erase("skills");
+    u->row = std::make_shared<const Json>(std::move(rest));
     const auto skillId = [&](const char* column) {
         const long id = static_cast<long>(FightRow::number(row, column, table, rowId));
-        if (id != 0 && !ctx_.skill(id))
+        if (id != 0 && !ctx_.tables.row("skill", id))
             FightRow::fail(table, rowId, column, "names skill " + std::to_string(id) + ", which has no row");
+        ctx_.skill(id);  // compiles it, and its effects, once
         return id;
     };
     u->c_skill = skillId("c_skill");
@@ -163,7 +166,6 @@ FightUnit& FightUnitModels::setFairy(const Json& pet) {
             u->fairySkills.push_back(s);
         }
     }
-    u->row.erase("skills");
     if (FightUnit* old = getFairy()) {
         for (auto it = units_.begin(); it != units_.end(); ++it)
             if (it->get() == old) {

@@ -4,13 +4,14 @@
 
 namespace qz::fight {
 
-InstantPlayer::InstantPlayer(FightController& controller, FightView& view, const Json& record, std::vector<Json>* log)
-    : controller_(controller), view_(view), record_(&record), log_(log) {}
+InstantPlayer::InstantPlayer(FightController& controller, FightView& view, Json record, std::vector<Json>* log)
+    : controller_(controller), view_(view), record_(std::move(record)), log_(log) {}
 
 void InstantPlayer::start() {
-    // The record is the caller's until start returns; what is kept is the log's copy.
-    if (log_) log_->push_back(Json{{"action", *record_}});
-    record_ = nullptr;
+    if (log_) {
+        log_->emplace_back(Json::value_t::object);
+        log_->back()["action"] = std::move(record_);
+    }
     view_.performWithDelay([this] { finish(); }, 0);
 }
 
@@ -25,8 +26,8 @@ void InstantPlayer::finish() {
 }
 
 PlayerFactory InstantPlayer::factory(std::vector<Json>* log) {
-    return [log](FightController& c, FightUnitModels&, FightUnitModels&, FightView& v, const Json& record) {
-        return std::make_unique<InstantPlayer>(c, v, record, log);
+    return [log](FightController& c, FightUnitModels&, FightUnitModels&, FightView& v, Json record) {
+        return std::make_unique<InstantPlayer>(c, v, std::move(record), log);
     };
 }
 

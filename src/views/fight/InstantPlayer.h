@@ -9,7 +9,7 @@ namespace qz::fight {
 // Plays an action in no time: it writes the record to the log and hands over at the next frame.
 class InstantPlayer : public ActionPlayer {
 public:
-    InstantPlayer(FightController& controller, FightView& view, const Json& record, std::vector<Json>* log);
+    InstantPlayer(FightController& controller, FightView& view, Json record, std::vector<Json>* log);
     void start() override;
     // A factory making instant players that write to `log` (may be null).
     static PlayerFactory factory(std::vector<Json>* log);
@@ -18,7 +18,7 @@ private:
     void finish();
     FightController& controller_;
     FightView& view_;
-    const Json* record_;
+    Json record_;
     std::vector<Json>* log_;
 };
 

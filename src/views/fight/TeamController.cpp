@@ -138,12 +138,18 @@ Json TeamController::makeAtk(FightUnit& a, TeamController& enemy, const SkillMod
         taken.push_back(e.toJson());
     Json less = removeExpireEffects();
     for (Json& e : enemy.removeExpireEffects()) less.push_back(std::move(e));
-    return Json{{"atker", {{"id", a.id}, {"skill_id", s.id}, {"skill_name", s.name}, {"add_energy", s.anger}}},
-                {"under_atkers", std::move(under)},
-                {"take_effects", std::move(taken)},
-                {"less_effects", std::move(less)},
-                {"advance_skill", false},
-                {"user_trigger", false}};
+    Json record(Json::value_t::object);
+    Json& atker = record["atker"];
+    atker["id"] = a.id;
+    atker["skill_id"] = s.id;
+    atker["skill_name"] = s.name;
+    atker["add_energy"] = s.anger;
+    record["under_atkers"] = std::move(under);
+    record["take_effects"] = std::move(taken);
+    record["less_effects"] = std::move(less);
+    record["advance_skill"] = false;
+    record["user_trigger"] = false;
+    return record;
 }
 
 Json TeamController::removeExpireEffects() {

@@ -28,7 +28,7 @@ public:
         v_.performWithDelay([this] { finish(); }, seconds_);
     }
     static PlayerFactory factory(double seconds, double petSeconds, Stats& stats) {
-        return [=, &stats](FightController& c, FightUnitModels& own, FightUnitModels&, FightView& v, const Json& r) {
+        return [=, &stats](FightController& c, FightUnitModels& own, FightUnitModels&, FightView& v, Json r) {
             const bool pet = own.find(r["atker"]["id"].get<std::string>())->isFairy;
             return std::make_unique<TimedPlayer>(c, v, pet ? petSeconds : seconds, pet, stats);
         };
