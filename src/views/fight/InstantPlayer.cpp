@@ -12,7 +12,12 @@ void InstantPlayer::start() {
         log_->emplace_back(Json::value_t::object);
         log_->back()["action"] = std::move(record_);
     }
-    view_.performWithDelay([this] { finish(); }, 0);
+    // The view may outlive this player (a controller released mid-fight).
+    view_.performWithDelay(
+        [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) finish();
+        },
+        0);
 }
 
 void InstantPlayer::finish() {

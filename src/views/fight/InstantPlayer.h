@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "views/fight/ActionPlayer.h"
@@ -20,6 +21,7 @@ private:
     FightView& view_;
     Json record_;
     std::vector<Json>* log_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qz::fight

@@ -326,6 +326,17 @@ TEST_F(FightFlowTest, ThousandsOfPassesInARowDoNotRecurse) {
     EXPECT_EQ(b.log.back()["end"], "round_out");
 }
 
+TEST_F(FightFlowTest, AControllerGoneMidFightLeavesNothingBehindInTheView) {
+    sixVsSix();
+    int ends = 0;
+    b.make().onFightEnd = [&] { ++ends; };
+    b.controller->start();
+    b.controller.reset();  // with its players; their hand-overs still wait in the view
+    b.view.runUntilIdle();
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(count("action"), 1);
+}
+
 TEST(SkillTimingTest, AHitBeyondTheListIsAnError) {
     FightFixture fx;
     auto ctx = fx.context();
