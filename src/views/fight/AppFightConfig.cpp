@@ -1,0 +1,11 @@
+#include "views/fight/AppFightConfig.h"
+
+#include "lib/App.h"
+
+namespace qz::fight {
+
+FightConfig AppFightConfig::read() {
+    return FightConfig::fromSystemConfig(App::system_config());
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,76 @@
+#include "views/fight/BattleContext.h"
+
+namespace qz::fight {
+
+BattleContext::BattleContext(const FightTables& t, const FightGuardSource* g, FightConfig c, std::uint64_t seed)
+    : tables(t), guards(g), config(c), HeroModels(*this, "HeroModels"), NpcModels(*this, "NpcModels"), seeded_(seed) {
+    HeroModels.enemyModels = &NpcModels;
+    NpcModels.enemyModels = &HeroModels;
+}
+
+long BattleContext::nextUnitNumber(const FightUnitModels& store) {
+    return &store == &HeroModels ? ++heroCounter_ : ++npcCounter_;
+}
+
+std::string BattleContext::nextEffectId() {
+    return "effect_" + std::to_string(++effectCounter_);
+}
+
+const SkillModels* BattleContext::skill(long id) {
+    if (id == 0) return nullptr;
+    auto it = skills_.find(id);
+    if (it != skills_.end()) return &it->second;
+    SkillModels s = SkillModels::find(tables, id);
+    for (long e : s.effects) {
+        const SkillEffectModels* compiled = effect(e);
+        if (!compiled) throw Error("table skill, id " + std::to_string(id) + ", column skill_effect: names effect 0");
+        s.effectModels.push_back(compiled);
+    }
+    return &skills_.emplace(id, std::move(s)).first->second;
+}
+
+const SkillEffectModels* BattleContext::effect(long id) {
+    if (id == 0) return nullptr;
+    auto it = effects_.find(id);
+    if (it != effects_.end()) return &it->second;
+    return &effects_.emplace(id, SkillEffectModels::find(tables, id)).first->second;
+}
+
+const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const FightUnit& unit,
+                                                                           const SkillModels& s) {
+    const auto& extra = unit.getAdditionEffects(s.id);
+    if (extra.empty()) return s.effectModels;
+    std::string key = unit.id + "#" + std::to_string(s.id);
+    auto it = unitSkillEffects_.find(key);
+    if (it != unitSkillEffects_.end()) return it->second;
+    std::vector<const SkillEffectModels*> all = s.effectModels;
+    for (long e : extra) all.push_back(effect(e));
+    return unitSkillEffects_.emplace(std::move(key), std::move(all)).first->second;
+}
+
+FightUnit* BattleContext::findUnit(std::string_view id) const {
+    if (FightUnit* u = NpcModels.find(id)) return u;
+    return HeroModels.find(id);
+}
+
+BattleContext::Snapshot BattleContext::snapshot() const {
+    Snapshot s;
+    s.hero = HeroModels.snapshot();
+    s.npc = NpcModels.snapshot();
+    s.heroCombat = HeroModels.combat;
+    s.npcCombat = NpcModels.combat;
+    s.heroCounter = heroCounter_;
+    s.npcCounter = npcCounter_;
+    s.effectCounter = effectCounter_;
+    return s;
+}
+
+void BattleContext::restore(const Snapshot& s) {
+    HeroModels.restore(s.hero, s.heroCombat);
+    NpcModels.restore(s.npc, s.npcCombat);
+    heroCounter_ = s.heroCounter;
+    npcCounter_ = s.npcCounter;
+    effectCounter_ = s.effectCounter;
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,96 @@
+#include "views/fight/Effect.h"
+
+#include <cmath>
+
+#include "views/fight/BattleContext.h"
+#include "views/fight/FightUnit.h"
+
+namespace qz::fight {
+
+std::optional<std::pair<std::string, int>> Effect::getImpactAttribute(const SkillEffectModels& e) {
+    if (e.baseAttrId == 0 || e.attr_name.empty()) return std::nullopt;
+    return std::make_pair(e.attr_name, e.changeType == 1 ? 1 : e.changeType == 2 ? -1 : 0);
+}
+
+std::optional<std::pair<double, std::string>> Effect::getImpactValue(const EffectInstance& inst, const FightUnit& u) {
+    const auto attr = getImpactAttribute(*inst.effect);
+    if (!attr) return std::nullopt;
+    const double sign = attr->second;
+    const double base = inst.effect->base_value;
+    switch (inst.effect->base_value_type) {
+        case 1:
+            return std::make_pair(sign * base, attr->first);
+        case 2:
+            return std::make_pair(sign * u.attributeValue(attr->first) * base, attr->first);
+        case 3:
+            return std::make_pair(sign * std::fabs(inst.damage) * base, attr->first);
+        default:
+            return std::nullopt;
+    }
+}
+
+const EffectInstance* Effect::findWithType(const std::vector<EffectInstance>& effects, int type) {
+    for (const EffectInstance& e : effects)
+        if (e.effect->effect_type == type) return &e;
+    return nullptr;
+}
+
+std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillModels& skill,
+                                               const std::vector<const SkillEffectModels*>& effects, FightUnit& caster,
+                                               const std::vector<FightUnit*>& members,
+                                               const std::vector<FightUnit*>& targets,
+                                               const std::vector<HitRecord>& hits) {
+    std::vector<EffectInstance> applied;
+    FightRandom& random = ctx.random();
+    const auto count = [](double n, std::size_t size) {
+        return n <= 0 ? std::size_t{0} : std::min(size, static_cast<std::size_t>(n));
+    };
+    for (const SkillEffectModels* e : effects) {
+        EffectInstance inst;
+        inst.effect = e;
+        inst.amount = e->amount;
+        inst.id = ctx.nextEffectId();
+        if (e->effect_scope == 1) {
+            for (const HitRecord& h : hits) inst.damage += h.damage;
+            if (auto shown = caster.setEffect(inst, caster, random)) {
+                shown->is_own = true;
+                shown->unit_id = caster.id;
+                applied.push_back(std::move(*shown));
+            }
+        } else if (e->effect_scope == 2) {
+            std::vector<FightUnit*> candidates;
+            for (FightUnit* u : skill.type == 3 ? targets : members)
+                if (u != &caster) candidates.push_back(u);
+            random.shuffle(candidates);
+            for (std::size_t i = 0, n = count(e->effect_num, candidates.size()); i < n; ++i) {
+                EffectInstance copy = inst;
+                copy.id = ctx.nextEffectId();
+                if (auto shown = candidates[i]->setEffect(copy, caster, random)) {
+                    shown->is_own = true;
+                    shown->unit_id = candidates[i]->id;
+                    applied.push_back(std::move(*shown));
+                }
+            }
+        } else if (e->effect_scope == 3) {
+            std::vector<std::size_t> order(targets.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+            random.shuffle(order);
+            for (std::size_t k = 0, n = count(e->effect_num, order.size()); k < n; ++k) {
+                FightUnit* t = targets[order[k]];
+                const HitRecord& h = hits[order[k]];
+                if (t->isGod() || h.is_miss) continue;
+                EffectInstance copy = inst;
+                copy.id = ctx.nextEffectId();
+                copy.damage = h.damage;
+                if (auto shown = t->setEffect(copy, caster, random)) {
+                    shown->is_own = false;
+                    shown->unit_id = t->id;
+                    applied.push_back(std::move(*shown));
+                }
+            }
+        }
+    }
+    return applied;
+}
+
+}  // namespace qz::fight

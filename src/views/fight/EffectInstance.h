@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "views/fight/SkillEffectModels.h"
+
+namespace qz::fight {
+
+// One skill effect running on one unit.
+class EffectInstance {
+public:
+    const SkillEffectModels* effect = nullptr;
+    std::string id;  // "effect_N"
+    double amount = 0;
+    double damage = 0;
+    double attack_num = 0;
+    std::string atker_id;
+    bool is_own = false;
+    std::string unit_id;
+    bool hasImpact = false;
+    std::string impact_attribute;
+    double impact_value = 0;
+
+    long baseId() const { return effect->id; }
+    int effectType() const { return effect->effect_type; }
+    // The form handed to the playback and written to the action lists.
+    Json toJson() const;
+};
+
+}  // namespace qz::fight

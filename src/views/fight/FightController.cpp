@@ -1,0 +1,248 @@
+#include "views/fight/FightController.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qz::fight {
+
+bool& FightController::is_auto() {
+    static bool flag = false;
+    return flag;
+}
+
+FightController::FightController(BattleContext& ctx, FightView& view, FightEventSink& events, PlayerFactory players,
+                                 std::vector<Json>* log)
+    : ctx_(ctx), view_(&view), events_(events), players_(std::move(players)), log_(log) {
+    FightUnitModels& hero = ctx_.HeroModels;
+    FightUnitModels& npc = ctx_.NpcModels;
+    // Mark-up: both at 1, then the stronger side (the enemy on a tie).
+    hero.setMarkUp(1);
+    npc.setMarkUp(1);
+    const double h = hero.getFightPower();
+    const double n = npc.getFightPower();
+    const double gap = std::fabs(h - n);
+    const double factor = gap > 5000 ? 1.1 : gap > 2000 ? 1.08 : gap > 1000 ? 1.05 : 1;
+    (n < h ? hero : npc).setMarkUp(factor);
+
+    roundCount = static_cast<int>(ctx_.config.FIGHT_MAX_BOUTS);
+    for (FightUnit* u : hero.members()) view_->addLeftUnit(u->position, *u);
+    for (FightUnit* u : npc.members()) view_->addRightUnit(u->position, *u);
+
+    pHero = std::make_unique<TeamController>(*this, hero, view);
+    pNpc = std::make_unique<TeamController>(*this, npc, view);
+    pHero->enemyTeam = pNpc.get();
+    pNpc->enemyTeam = pHero.get();
+
+    if (FightUnit* pet = hero.getFairy()) {
+        pet->onChange = [this](FightUnit& p) { ownPetChanged(p); };
+        view_->loadLeftFairySkills(pet->getFairySkills());
+        view_->setLeftFairy(*pet);
+        view_->onDoFairySkill([this, alive = std::weak_ptr<bool>(alive_)](long skillId) {
+            if (alive.expired() || released_) return;
+            if (FightUnit* p = ctx_.HeroModels.getFairy()) pHero->doSkill(*p, *pNpc, skillId);
+        });
+    }
+    if (FightUnit* pet = npc.getFairy()) {
+        pet->onChange = [this](FightUnit& p) { enemyPetChanged(p); };
+        view_->setRightFairy(*pet);
+    }
+    roundIndex = 0;
+    view_->updateRound(0, roundCount);
+}
+
+FightController::~FightController() {
+    release();
+}
+
+void FightController::release() {
+    if (released_) return;
+    released_ = true;
+    *alive_ = false;
+    for (FightUnitModels* s : {&ctx_.HeroModels, &ctx_.NpcModels})
+        if (FightUnit* pet = s->getFairy()) pet->onChange = nullptr;
+    shot_queue.clear();
+    onFightEnd = nullptr;
+    onRoundOut = nullptr;
+}
+
+FightUnit* FightController::getUnitModel(std::string_view id) const {
+    return ctx_.findUnit(id);
+}
+
+bool FightController::isOver() const {
+    return ctx_.HeroModels.isAllDie() || ctx_.NpcModels.isAllDie();
+}
+
+void FightController::start() {
+    if (beginRound()) nextAction();
+}
+
+bool FightController::beginRound() {
+    shot_queue.clear();
+    std::vector<FightUnit*> order = ctx_.HeroModels.all_members();
+    for (FightUnit* u : ctx_.NpcModels.all_members()) order.push_back(u);
+    // Equal speeds keep HeroModels before NpcModels, each in store order.
+    std::stable_sort(order.begin(), order.end(),
+                     [](const FightUnit* a, const FightUnit* b) { return (*a)[FightUnit::sp] > (*b)[FightUnit::sp]; });
+    shot_queue.assign(order.begin(), order.end());
+    ++roundIndex;
+    if (roundIndex > roundCount) {
+        finish(true);
+        return false;
+    }
+    if (log_) log_->push_back(Json{{"round", roundIndex}});
+    Json shown = pHero->refreshEffects();
+    for (Json& e : pNpc->refreshEffects()) shown.push_back(std::move(e));
+    if (log_ && !shown.empty()) log_->push_back(Json{{"round_effects", std::move(shown)}});
+    view_->updateRound(roundIndex, roundCount);
+    if (isOver()) {
+        // Nothing will play, so no player ends the fight: end it at the next frame unless one still runs.
+        view_->performWithDelay(
+            [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired() && running_ == 0) finish(false);
+            },
+            0);
+        return false;
+    }
+    return true;
+}
+
+// Down and stunned units pass in this loop: nothing observable happens between them.
+void FightController::nextAction() {
+    if (inNext_) return;
+    inNext_ = true;
+    while (!released_ && !ended_ && !isOver()) {
+        if (shot_queue.empty()) {
+            if (!beginRound()) break;
+            continue;
+        }
+        FightUnit* unit = shot_queue.front();
+        shot_queue.pop_front();
+        unit->addAttackNum();
+        TeamController& own = unit->parent() == &ctx_.HeroModels ? *pHero : *pNpc;
+        if (own.doAtk(*unit, *own.enemyTeam)) break;
+        if (log_) log_->push_back(Json{{"pass", unit->id}});
+    }
+    inNext_ = false;
+}
+
+void FightController::play(TeamController& side, TeamController& enemy, Json record) {
+    if (released_) return;
+    FightUnit* actor = ctx_.findUnit(record["atker"]["id"].get_ref<const std::string&>());
+    const bool advance = record["advance_skill"].get<bool>();
+    const bool pet = actor && actor->isFairy;
+    const bool ownPet = pet && actor->is_own_fairy;
+    const bool boss = actor && (*actor)[FightUnit::is_boss] == 1 && advance;
+    std::unique_ptr<ActionPlayer> player = players_(*this, side.models, enemy.models, *view_, std::move(record));
+    ActionPlayer* raw = player.get();
+    const auto alive = std::weak_ptr<bool>(alive_);
+    player->onNextAttack = [this, alive, pet] {
+        if (!alive.expired()) handOver(pet);
+    };
+    player->onAllEnd = [this, alive] {
+        if (!alive.expired()) finish(false);
+    };
+    player->onEnd = [this, alive, raw, pet, ownPet, advance, boss] {
+        if (alive.expired()) return;
+        --running_;
+        if (pet && advance) events_.trigger("fairy_skill_after", Json{{"own", ownPet}});
+        if (boss) events_.trigger("boss_skill_after", Json::object());
+        for (auto it = live_.begin(); it != live_.end(); ++it)
+            if (it->get() == raw) {
+                done_.push_back(std::move(*it));
+                live_.erase(it);
+                break;
+            }
+        view_->performWithDelay(
+            [this, alive] {
+                if (!alive.expired()) reap();
+            },
+            0);
+        if (pet) petEnded();
+    };
+    if (pet && advance) events_.trigger("fairy_skill_before", Json{{"own", ownPet}});
+    if (boss) events_.trigger("boss_skill_before", Json::object());
+    ++running_;
+    if (pet) ++petsPlaying_;
+    live_.push_back(std::move(player));
+    raw->start();
+}
+
+void FightController::reap() {
+    done_.clear();
+}
+
+// One hand-over per turn: an ordinary player's hand-over that falls while a pet skill plays waits
+// for that skill's end; a pet player's own hand-over is not a turn's.
+void FightController::handOver(bool fromPet) {
+    if (fromPet || released_) return;
+    if (petsPlaying_ > 0) {
+        pending_ = true;
+        return;
+    }
+    nextAction();
+}
+
+void FightController::petEnded() {
+    --petsPlaying_;
+    if (petsPlaying_ == 0 && pending_) {
+        pending_ = false;
+        nextAction();
+    }
+}
+
+void FightController::finish(bool roundOut) {
+    if (ended_ || released_) return;
+    ended_ = true;
+    if (log_) log_->push_back(Json{{"end", roundOut ? "round_out" : "fight_end"}, {"win", ctx_.NpcModels.isAllDie()}});
+    const auto handler = roundOut ? onRoundOut : onFightEnd;
+    if (handler) handler();
+}
+
+void FightController::ownPetChanged(FightUnit& pet) {
+    if (released_) return;
+    view_->onFairyEnergyChange(pet[FightUnit::energy]);
+    const SkillModels* base = ctx_.skill(pet.base_skill);
+    if (!base || pet[FightUnit::energy] + base->anger < 0) return;
+    if (is_auto()) {
+        pHero->doSkill(pet, *pNpc, pet.base_skill);
+        return;
+    }
+    const double energy = pet[FightUnit::energy];
+    view_->performWithDelay(
+        [this, alive = std::weak_ptr<bool>(alive_), energy] {
+            if (alive.expired() || released_ || isAnimalSkilling()) return;
+            events_.trigger("fight_fairy_can_skill", Json{{"energy", energy}});
+        },
+        0.15);
+}
+
+void FightController::enemyPetChanged(FightUnit& pet) {
+    if (released_) return;
+    const SkillModels* base = ctx_.skill(pet.base_skill);
+    if (base && pet[FightUnit::energy] + base->anger >= 0) pNpc->doSkill(pet, *pHero, pet.base_skill);
+}
+
+void FightController::playAnimalAttrUpVfx(const Json* upInfo, std::function<void()> done) {
+    if (!upInfo || !upInfo->is_object() || upInfo->empty()) {
+        if (done) done();
+        return;
+    }
+    for (FightUnit* u : ctx_.HeroModels.members()) {
+        FighterNode* node = view_->getUnitById(u->id);
+        if (!node) continue;
+        node->playVfxBelow("ANIMAL_ATTR_VFX", 70);
+        int k = 0;
+        for (const auto& [name, value] : upInfo->items()) {
+            const double v = value.is_number() ? value.get<double>() : 0;
+            view_->performWithDelay(
+                [node, name = std::string(name), v, alive = std::weak_ptr<bool>(alive_)] {
+                    if (!alive.expired()) node->showState(name, v);
+                },
+                0.3 * k++);
+        }
+    }
+    view_->performWithDelay(std::move(done), 0.3 * static_cast<double>(upInfo->size()));
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,47 @@
+#include "views/fight/FightSim.h"
+
+#include "views/fight/FightController.h"
+#include "views/fight/InstantPlayer.h"
+#include "views/fight/RecordingFightView.h"
+
+namespace qz::fight {
+
+FightSim::FightSim(const FightTables& tables, const FightGuardSource* guards, FightConfig config, Options options)
+    : ctx_(tables, guards, config), options_(std::move(options)) {
+    if (options_.heroTeam)
+        ctx_.HeroModels.loadWithTeamId(options_.heroTeam);
+    else
+        ctx_.HeroModels.loadWithGuardIds(options_.heroCards);
+    if (!options_.pet.is_null()) ctx_.HeroModels.setFairy(options_.pet);
+    ctx_.NpcModels.loadWithTeamId(options_.enemyTeam);
+    loaded_ = ctx_.snapshot();
+}
+
+std::vector<Json> FightSim::run(std::uint64_t seed) {
+    ctx_.restore(loaded_);
+    ctx_.seed(seed);
+    events_.events.clear();
+    std::vector<Json> log;
+    log.reserve(256);
+    const bool wasAuto = FightController::is_auto();
+    FightController::is_auto() = options_.autoMode;
+    {
+        RecordingFightView view(false);
+        FightController controller(ctx_, view, events_, InstantPlayer::factory(&log), &log);
+        controller.start();
+        view.runUntilIdle();
+    }
+    FightController::is_auto() = wasAuto;
+    return log;
+}
+
+std::string FightSim::jsonLines(const std::vector<Json>& actions) {
+    std::string out;
+    for (const Json& a : actions) {
+        out += a.dump();
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,218 @@
+#include "views/fight/FightUnit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "views/fight/BattleContext.h"
+#include "views/fight/Effect.h"
+#include "views/fight/FightRandom.h"
+#include "views/fight/FightUnitModels.h"
+
+namespace qz::fight {
+
+int FightUnit::statIndex(std::string_view name) {
+    for (int i = 0; i < kStatCount; ++i)
+        if (kStatNames[static_cast<std::size_t>(i)] == name) return i;
+    return -1;
+}
+
+double& FightUnit::attribute(std::string_view name) {
+    const int i = statIndex(name);
+    if (i >= 0) return stat[static_cast<std::size_t>(i)];
+    auto it = otherStats.find(name);
+    if (it == otherStats.end()) it = otherStats.emplace(std::string(name), 0.0).first;
+    return it->second;
+}
+
+double FightUnit::attributeValue(std::string_view name) const {
+    const int i = statIndex(name);
+    if (i >= 0) return stat[static_cast<std::size_t>(i)];
+    const auto it = otherStats.find(name);
+    return it == otherStats.end() ? 0 : it->second;
+}
+
+Json FightUnit::attributes() const {
+    Json j = row ? *row : Json::object();
+    for (std::size_t i = 0; i < kStatCount; ++i) j[std::string(kStatNames[i])] = stat[i];
+    for (const auto& [k, v] : otherStats) j[k] = v;
+    j["id"] = id;
+    if (!isFairy) j["position"] = position;
+    j["c_skill"] = c_skill;
+    j["h_skill"] = h_skill;
+    if (isFairy) j["base_skill"] = base_skill;
+    if (sid) j["sid"] = sid;
+    if (baseMercenaryId) j["baseMercenary.id"] = baseMercenaryId;
+    if (baseNpcId) j["baseNpc.id"] = baseNpcId;
+    if (baseAnimalId) j["baseAnimal.id"] = baseAnimalId;
+    j["isFairy"] = isFairy;
+    j["is_own_fairy"] = is_own_fairy;
+    Json effects = Json::object();
+    for (const EffectInstance& e : take_effects) effects[e.id] = e.toJson();
+    j["take_effects"] = std::move(effects);
+    j["addition_effects"] = addition_effects;
+    return j;
+}
+
+void FightUnit::save() {
+    stat[hp] = std::clamp(stat[hp], 0.0, std::max(0.0, stat[totalHp]));
+    if (stat[energy] < 0) stat[energy] = 0;
+    if (isFairy && stat[energy] > 100) stat[energy] = 100;
+    if (onChange) {
+        auto notice = onChange;  // the listener may cast, which saves this unit again
+        notice(*this);
+    }
+}
+
+void FightUnit::addHp(double delta) {
+    stat[hp] += delta;
+    save();
+}
+
+void FightUnit::addEnergy(double delta) {
+    stat[energy] += delta;
+    save();
+}
+
+void FightUnit::addAttackNum() {
+    stat[attack_num] += 1;
+    save();
+}
+
+bool FightUnit::hasType(int type) const {
+    return Effect::findWithType(take_effects, type) != nullptr;
+}
+
+double FightUnit::getFightPower(const FightConfig& c) const {
+    return c.FIGHT_ATTACK_RATE * stat[atk] + c.FIGHT_HP_RATE * stat[hp] + c.FIGHT_MGICDEFENSE_RATE * stat[mdef] +
+           c.FIGHT_DEFENSE_RATE * stat[def] + c.FIGHT_SPEED_RATE * stat[sp];
+}
+
+// Each test draws even when its chance is not positive, so the draw sequence never depends on stats.
+bool FightUnit::canAtk(const FightUnit& t, FightRandom& random) const {
+    const double p = stat[aim] - t[dodge];
+    const double r = random.uniform();
+    return p > 0 && r <= p;
+}
+
+bool FightUnit::canCrit(const FightUnit& t, FightRandom& random) const {
+    return random.uniform() <= stat[crit] - t[ignore_crit];
+}
+
+bool FightUnit::canBlock(const FightUnit& t, FightRandom& random) const {
+    return random.uniform() <= t[bloking] - stat[ignore_bloking];
+}
+
+HitRecord FightUnit::getSkillDamage(const SkillModels& s, const FightUnit& t, FightRandom& random) const {
+    const bool big = s.is_nb;
+    const double base = std::floor(stat[atk] + 0.5);
+    const double e = stat[energy];
+    const auto bonus = [&](double v) { return !big || e <= 100 ? v : e <= 125 ? v * 1.11 : v * 1.16; };
+    HitRecord h;
+    h.skill_type = s.type;
+    h.base_atk = stat[atk];
+    h.damage = base;
+    if (s.type == 3) {
+        double d = bonus(base * random.between(s.min_hasharm, s.max_hasharm));
+        d = (d + stat[cure_value] + t[be_cure_value]) * (1 + stat[cure_rate] + t[be_cure_rate]);
+        if (canCrit(t, random)) {
+            h.is_crit = true;
+            d *= 1.5;
+        }
+        h.damage = d;
+        h.is_cure = true;
+        return h;
+    }
+    if (t.isGod()) {
+        h.is_god = true;
+        h.damage = 0;
+        return h;
+    }
+    if (!canAtk(t, random)) {
+        h.is_miss = true;
+        h.damage = 0;
+        return h;
+    }
+    double d = base;
+    if (!isFairy) {
+        if (s.type == 1) d = std::max(d - t[def], stat[atk] * 0.1);
+        if (s.type == 2) d = std::max(d - t[mdef], stat[atk] * 0.1);
+    }
+    if (canCrit(t, random)) {
+        h.is_crit = true;
+        d *= 1.5;
+    }
+    if (canBlock(t, random)) {
+        h.is_block = true;
+        d /= 2;
+    }
+    d = bonus(d * random.between(s.min_hasharm, s.max_hasharm));
+    d = d + stat[hurt] - t[avoid];
+    if (d < 1) d = stat[atk] * 0.1;
+    h.damage = -d;
+    return h;
+}
+
+const std::vector<long>& FightUnit::getAdditionEffects(long skillId) const {
+    static const std::vector<long> none;
+    const auto it = addition_effects.find(std::to_string(skillId));
+    return it == addition_effects.end() ? none : it->second;
+}
+
+std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const FightUnit& caster, FightRandom& random) {
+    if (random.uniform() > inst.effect->probability / 10000) return std::nullopt;
+    if (inst.effect->base_value_type == 3 && inst.effect->occasion == 2) inst.amount -= 1;
+    inst.attack_num = caster[attack_num];
+    inst.atker_id = caster.id;
+    if (const auto impact = Effect::getImpactValue(inst, *this)) {
+        attribute(impact->second) += impact->first;
+        inst.hasImpact = true;
+        inst.impact_attribute = impact->second;
+        inst.impact_value = impact->first;
+    }
+    take_effects.push_back(inst);
+    save();
+    return inst;
+}
+
+std::vector<EffectInstance> FightUnit::refreshEffects() {
+    std::vector<EffectInstance> shown;
+    bool changed = false;
+    for (EffectInstance& inst : take_effects) {
+        if (inst.effect->occasion != 2) continue;
+        EffectInstance copy = inst;
+        if (const auto impact = Effect::getImpactValue(inst, *this)) {
+            attribute(impact->second) += impact->first;
+            copy.hasImpact = true;
+            copy.impact_attribute = impact->second;
+            copy.impact_value = impact->first;
+            changed = true;
+        }
+        copy.unit_id = id;
+        shown.push_back(std::move(copy));
+    }
+    if (changed) save();
+    return shown;
+}
+
+std::vector<EffectInstance> FightUnit::removeExpireEffects() {
+    std::vector<EffectInstance> expired;
+    BattleContext& ctx = parent_->context();
+    for (std::size_t i = 0; i < take_effects.size();) {
+        EffectInstance& inst = take_effects[i];
+        const FightUnit* caster = ctx.findUnit(inst.atker_id);
+        if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
+            ++i;
+            continue;
+        }
+        EffectInstance gone = inst;
+        if (inst.effect->effect_time == 2)
+            if (const auto impact = Effect::getImpactValue(inst, *this)) attribute(impact->second) -= impact->first;
+        gone.unit_id = id;
+        take_effects.erase(take_effects.begin() + static_cast<std::ptrdiff_t>(i));
+        expired.push_back(std::move(gone));
+    }
+    if (!expired.empty()) save();
+    return expired;
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "views/fight/EffectInstance.h"
+#include "views/fight/FightConfig.h"
+#include "views/fight/HitRecord.h"
+#include "views/fight/SkillModels.h"
+
+namespace qz::fight {
+
+class FightUnitModels;
+class FightRandom;
+
+// A battle unit: the numbers the fight computes with are typed, every other column stays in the
+// row's JSON. Every change ends in `save()`, which keeps the invariants and raises the change notice.
+class FightUnit {
+public:
+    enum Stat {
+        hp,
+        totalHp,
+        atk,
+        def,
+        mdef,
+        sp,
+        aim,
+        dodge,
+        crit,
+        ignore_crit,
+        bloking,
+        ignore_bloking,
+        hurt,
+        avoid,
+        cure_value,
+        be_cure_value,
+        cure_rate,
+        be_cure_rate,
+        _dodge,
+        _crit,
+        energy,
+        totalEnergy,
+        attack_num,
+        is_boss,
+        level,
+        kStatCount
+    };
+    static constexpr std::array<std::string_view, kStatCount> kStatNames = {
+        "hp",          "totalHp",       "atk",         "def",          "mdef",           "sp",    "aim",
+        "dodge",       "crit",          "ignore_crit", "bloking",      "ignore_bloking", "hurt",  "avoid",
+        "cure_value",  "be_cure_value", "cure_rate",   "be_cure_rate", "_dodge",         "_crit", "energy",
+        "totalEnergy", "attack_num",    "is_boss",     "level"};
+    // The index of a typed stat, or -1.
+    static int statIndex(std::string_view name);
+
+    std::string id;
+    int position = 0;
+    std::array<double, kStatCount> stat{};
+    std::map<std::string, double, std::less<>> otherStats;  // effect targets outside the typed set
+    std::shared_ptr<const Json> row;  // the source row's other columns, shared by a fight's copies
+    long c_skill = 0;
+    long h_skill = 0;
+    long base_skill = 0;
+    long sid = 0;
+    long baseMercenaryId = 0;
+    long baseNpcId = 0;
+    long baseAnimalId = 0;
+    bool isFairy = false;
+    bool is_own_fairy = false;
+    Json fairySkills = Json::array();
+    std::vector<EffectInstance> take_effects;  // in application order
+    std::map<std::string, std::vector<long>> addition_effects;
+    std::function<void(FightUnit&)> onChange;  // the "change" notice; not copied by snapshots
+
+    double& operator[](Stat s) { return stat[s]; }
+    double operator[](Stat s) const { return stat[s]; }
+    double& attribute(std::string_view name);
+    double attributeValue(std::string_view name) const;
+    Json attributes() const;
+
+    FightUnitModels* parent() const { return parent_; }
+    void setParent(FightUnitModels* p) { parent_ = p; }
+    int index() const { return position; }
+    bool isDie() const { return isFairy || stat[hp] <= 0; }
+    void save();
+    void addHp(double delta);
+    void addEnergy(double delta);
+    void addAttackNum();
+    bool isVertigo() const { return hasType(1); }
+    bool isGod() const { return hasType(6); }
+    bool isSilence() const { return hasType(9); }
+    double getFightPower(const FightConfig& config) const;
+
+    bool canAtk(const FightUnit& target, FightRandom& random) const;
+    bool canCrit(const FightUnit& target, FightRandom& random) const;
+    bool canBlock(const FightUnit& target, FightRandom& random) const;
+    HitRecord getSkillDamage(const SkillModels& skill, const FightUnit& target, FightRandom& random) const;
+
+    const std::vector<long>& getAdditionEffects(long skillId) const;
+    std::optional<EffectInstance> setEffect(EffectInstance instance, const FightUnit& caster, FightRandom& random);
+    std::vector<EffectInstance> refreshEffects();
+    std::vector<EffectInstance> removeExpireEffects();
+    // The pet's skill list; empty for a non-pet.
+    Json getFairySkills() const { return isFairy ? fairySkills : Json::array(); }
+
+private:
+    bool hasType(int type) const;
+    FightUnitModels* parent_ = nullptr;
+};
+
+}  // namespace qz::fight

@@ -1,0 +1,39 @@
+#include "views/fight/InstantPlayer.h"
+
+#include "views/fight/FightController.h"
+
+namespace qz::fight {
+
+InstantPlayer::InstantPlayer(FightController& controller, FightView& view, Json record, std::vector<Json>* log)
+    : controller_(controller), view_(view), record_(std::move(record)), log_(log) {}
+
+void InstantPlayer::start() {
+    if (log_) {
+        log_->emplace_back(Json::value_t::object);
+        log_->back()["action"] = std::move(record_);
+    }
+    // The view may outlive this player (a controller released mid-fight).
+    view_.performWithDelay(
+        [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) finish();
+        },
+        0);
+}
+
+void InstantPlayer::finish() {
+    if (onEnd) onEnd();
+    if (controller_.released()) return;
+    if (controller_.isOver()) {
+        if (controller_.runningPlayers() == 0 && onAllEnd) onAllEnd();
+    } else if (onNextAttack) {
+        onNextAttack();
+    }
+}
+
+PlayerFactory InstantPlayer::factory(std::vector<Json>* log) {
+    return [log](FightController& c, FightUnitModels&, FightUnitModels&, FightView& v, Json record) {
+        return std::make_unique<InstantPlayer>(c, v, std::move(record), log);
+    };
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "views/fight/ActionPlayer.h"
+
+namespace qz::fight {
+
+// Plays an action in no time: it writes the record to the log and hands over at the next frame.
+class InstantPlayer : public ActionPlayer {
+public:
+    InstantPlayer(FightController& controller, FightView& view, Json record, std::vector<Json>* log);
+    void start() override;
+    // A factory making instant players that write to `log` (may be null).
+    static PlayerFactory factory(std::vector<Json>* log);
+
+private:
+    void finish();
+    FightController& controller_;
+    FightView& view_;
+    Json record_;
+    std::vector<Json>* log_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace qz::fight

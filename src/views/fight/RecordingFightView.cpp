@@ -1,0 +1,74 @@
+#include "views/fight/RecordingFightView.h"
+
+namespace qz::fight {
+
+void RecordingFightView::note(const std::string& what) {
+    if (record_) calls.push_back(Json(now_).dump() + " " + what);
+}
+
+void RecordingFightView::addNode(const FightUnit& unit) {
+    nodes_[unit.id] = std::make_unique<RecordingFighterNode>(*this, unit.id, unit[FightUnit::hp]);
+}
+
+void RecordingFightView::addLeftUnit(int position, const FightUnit& unit) {
+    addNode(unit);
+    note("addLeftUnit " + std::to_string(position) + " " + unit.id);
+}
+
+void RecordingFightView::addRightUnit(int position, const FightUnit& unit) {
+    addNode(unit);
+    note("addRightUnit " + std::to_string(position) + " " + unit.id);
+}
+
+void RecordingFightView::loadLeftFairySkills(const Json& skills) {
+    note("loadLeftFairySkills " + skills.dump());
+}
+
+void RecordingFightView::setLeftFairy(const FightUnit& pet) {
+    note("setLeftFairy " + pet.id);
+}
+
+void RecordingFightView::setRightFairy(const FightUnit& pet) {
+    note("setRightFairy " + pet.id);
+}
+
+void RecordingFightView::updateRound(int roundIndex, int roundCount) {
+    round = {roundIndex, roundCount};
+    note("updateRound " + std::to_string(roundIndex) + "/" + std::to_string(roundCount));
+}
+
+void RecordingFightView::onFairyEnergyChange(double energy) {
+    note("onFairyEnergyChange " + Json(energy).dump());
+}
+
+void RecordingFightView::performWithDelay(std::function<void()> fn, double seconds) {
+    if (!fn) return;
+    queue_.emplace(std::make_pair(now_ + (seconds > 0 ? seconds : 0), seq_++), std::move(fn));
+}
+
+FighterNode* RecordingFightView::getUnitById(const std::string& id) {
+    const auto it = nodes_.find(id);
+    return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+bool RecordingFightView::runOne(double until) {
+    if (queue_.empty() || queue_.begin()->first.first > until) return false;
+    auto node = queue_.extract(queue_.begin());
+    now_ = node.key().first;
+    node.mapped()();
+    return true;
+}
+
+void RecordingFightView::runUntilIdle(std::size_t limit) {
+    for (std::size_t n = 0; runOne(1e300); ++n)
+        if (n >= limit) throw Error("the fight view ran " + std::to_string(limit) + " delays and is not idle");
+}
+
+void RecordingFightView::advance(double seconds) {
+    const double until = now_ + seconds;
+    while (runOne(until)) {
+    }
+    now_ = until;
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "views/fight/FightView.h"
+#include "views/fight/RecordingFighterNode.h"
+
+namespace qz::fight {
+
+// The headless battle view: delays run on its own virtual time, and with `record` on every call is
+// written to `calls` as "time what".
+class RecordingFightView : public FightView {
+public:
+    explicit RecordingFightView(bool record = true) : record_(record) {}
+
+    void addLeftUnit(int position, const FightUnit& unit) override;
+    void addRightUnit(int position, const FightUnit& unit) override;
+    void loadLeftFairySkills(const Json& skills) override;
+    void setLeftFairy(const FightUnit& pet) override;
+    void setRightFairy(const FightUnit& pet) override;
+    void updateRound(int roundIndex, int roundCount) override;
+    void onFairyEnergyChange(double energy) override;
+    void performWithDelay(std::function<void()> fn, double seconds) override;
+    FighterNode* getUnitById(const std::string& id) override;
+    void onDoFairySkill(std::function<void(long)> handler) override { doFairySkill_ = std::move(handler); }
+
+    // Runs every delay in time order until none is left; more than `limit` runs is an error (a fight
+    // that never ends).
+    void runUntilIdle(std::size_t limit = 1000000);
+    // Runs the delays due by `seconds` from now.
+    void advance(double seconds);
+    double now() const { return now_; }
+    void tapFairySkill(long skillId) {
+        if (doFairySkill_) doFairySkill_(skillId);
+    }
+    void note(const std::string& what);
+    std::vector<std::string> calls;
+    std::pair<int, int> round{0, 0};
+
+private:
+    void addNode(const FightUnit& unit);
+    bool runOne(double until);
+    bool record_;
+    double now_ = 0;
+    std::uint64_t seq_ = 0;
+    std::map<std::pair<double, std::uint64_t>, std::function<void()>> queue_;
+    std::map<std::string, std::unique_ptr<RecordingFighterNode>> nodes_;
+    std::function<void(long)> doFairySkill_;
+};
+
+}  // namespace qz::fight

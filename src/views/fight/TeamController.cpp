@@ -1,0 +1,186 @@
+#include "views/fight/TeamController.h"
+
+#include <algorithm>
+
+#include "views/fight/BattleContext.h"
+#include "views/fight/Effect.h"
+#include "views/fight/FightController.h"
+
+namespace qz::fight {
+
+TeamController::TeamController(FightController& c, FightUnitModels& m, FightView& v)
+    : models(m), view(v), controller(c) {}
+
+FightUnit* TeamController::getMember(int position) const {
+    FightUnit* u = models.findWithIndex(position);
+    return u && !u->isDie() ? u : nullptr;
+}
+
+std::vector<FightUnit*> TeamController::getTargets(const FightUnit& a, int range, double num) const {
+    const std::size_t n = num <= 0 ? 1 : static_cast<std::size_t>(num);
+    const int line = a.isFairy ? 2 : (a.position % 2 == 1 ? 1 : 2);
+    std::vector<FightUnit*> out;
+    const auto take = [&](std::vector<FightUnit*> v) {
+        if (v.size() > n) v.resize(n);
+        return v;
+    };
+    switch (range) {
+        case 1:
+            for (int g = 0; g < 3; ++g) {
+                FightUnit* first = getMember(g * 2 + line);
+                FightUnit* second = getMember(g * 2 + 3 - line);
+                if (!first && !second) continue;
+                if (first) out.push_back(first);
+                if (second) out.push_back(second);
+                return take(out);
+            }
+            return out;
+        case 2: {
+            out = models.members();
+            std::erase_if(out, [](FightUnit* u) { return u->isFairy; });
+            models.context().random().shuffle(out);
+            return take(out);
+        }
+        case 3: {
+            int picked = 1;
+            for (int g = 0, found = 0; g < 3 && !found; ++g)
+                for (int l : {line, 3 - line})
+                    if (getMember(g * 2 + l)) {
+                        picked = l;
+                        found = 1;
+                        break;
+                    }
+            for (int g = 0; g < 3; ++g)
+                if (FightUnit* u = getMember(g * 2 + picked)) out.push_back(u);
+            return take(out);
+        }
+        case 4:
+            out = models.members();
+            std::erase_if(out, [](FightUnit* u) { return u->isFairy; });
+            return out;
+        case 5: {
+            out = models.members();
+            std::erase_if(out, [](FightUnit* u) { return u->isFairy; });
+            const auto share = [](const FightUnit* u) {
+                return (*u)[FightUnit::totalHp] > 0 ? (*u)[FightUnit::hp] / (*u)[FightUnit::totalHp] : 0.0;
+            };
+            std::stable_sort(out.begin(), out.end(), [&](FightUnit* x, FightUnit* y) { return share(x) < share(y); });
+            return take(out);
+        }
+        default:
+            return out;
+    }
+}
+
+bool TeamController::doAtk(FightUnit& unit, TeamController& enemy) {
+    if (unit.isDie() || unit.isVertigo()) return false;
+    BattleContext& ctx = models.context();
+    if (!unit.isSilence()) {
+        if (const SkillModels* h = ctx.skill(unit.h_skill); h && unit[FightUnit::energy] + h->anger >= 0) {
+            Json record = makeAtk(unit, enemy, *h);
+            if (record.is_null()) return false;
+            record["advance_skill"] = true;
+            playActions(std::move(record), enemy);
+            return true;
+        }
+    }
+    const SkillModels* c = ctx.skill(unit.c_skill);
+    if (!c) return false;
+    Json record = makeAtk(unit, enemy, *c);
+    if (record.is_null()) return false;
+    playActions(std::move(record), enemy);
+    return true;
+}
+
+bool TeamController::doSkill(FightUnit& pet, TeamController& target, long skillId) {
+    if (target.isAllDie() || target.enemyTeam->isAllDie()) return false;
+    const SkillModels* s = models.context().skill(skillId);
+    if (!s || pet[FightUnit::energy] + s->anger < 0) return false;
+    Json record = makeAtk(pet, target, *s);
+    if (record.is_null()) return false;
+    record["advance_skill"] = true;
+    record["user_trigger"] = true;
+    playActions(std::move(record), target);
+    return true;
+}
+
+Json TeamController::makeAtk(FightUnit& a, TeamController& enemy, const SkillModels& s) {
+    BattleContext& ctx = models.context();
+    TeamController& picked = s.type == 3 ? *this : enemy;
+    std::vector<FightUnit*> targets = picked.getTargets(a, s.range, s.num);
+    if (targets.empty()) return Json();
+    if (FightUnit* pet = models.getFairy(); pet && pet != &a) {
+        // May cast the pet's skill at once, before this action's rolls.
+        (*pet)[FightUnit::energy] += ctx.config.FIGHT_ANIMAL_ADD_ANGER;
+        pet->save();
+    }
+    std::vector<HitRecord> hits;
+    hits.reserve(targets.size());
+    Json under = Json::array();
+    for (FightUnit* t : targets) {
+        HitRecord h = a.getSkillDamage(s, *t, ctx.random());
+        t->addHp(h.damage);
+        h.id = t->id;
+        h.skill_id = s.id;
+        h.hp = (*t)[FightUnit::hp];
+        h.is_die = t->isDie();
+        under.push_back(h.toJson());
+        hits.push_back(std::move(h));
+    }
+    if (s.is_nb)
+        a[FightUnit::energy] = 0;
+    else
+        a[FightUnit::energy] += s.anger;
+    a.save();
+    Json taken = Json::array();
+    for (const EffectInstance& e :
+         Effect::distribute(ctx, s, ctx.skillEffectsOf(a, s), a, models.members(), targets, hits))
+        taken.push_back(e.toJson());
+    Json less = removeExpireEffects();
+    for (Json& e : enemy.removeExpireEffects()) less.push_back(std::move(e));
+    Json record(Json::value_t::object);
+    Json& atker = record["atker"];
+    atker["id"] = a.id;
+    atker["skill_id"] = s.id;
+    atker["skill_name"] = s.name;
+    atker["add_energy"] = s.anger;
+    record["under_atkers"] = std::move(under);
+    record["take_effects"] = std::move(taken);
+    record["less_effects"] = std::move(less);
+    record["advance_skill"] = false;
+    record["user_trigger"] = false;
+    return record;
+}
+
+Json TeamController::removeExpireEffects() {
+    Json out = Json::array();
+    for (FightUnit* u : models.members())
+        for (const EffectInstance& e : u->removeExpireEffects()) out.push_back(e.toJson());
+    return out;
+}
+
+Json TeamController::refreshEffects() {
+    Json out = Json::array();
+    for (const auto& owned : models.units()) {
+        FightUnit& u = *owned;
+        const auto shown = u.refreshEffects();
+        if (shown.empty()) continue;
+        FighterNode* node = view.getUnitById(u.id);
+        for (const EffectInstance& e : shown) {
+            out.push_back(e.toJson());
+            if (!node) continue;
+            node->showEffectInfo(e);
+            if (e.hasImpact && e.impact_attribute == "hp") {
+                node->addHp(e.impact_value);
+                if (node->isDie()) node->play("Dead", [node] { node->hide(); });
+            }
+        }
+    }
+    return out;
+}
+
+void TeamController::playActions(Json record, TeamController& enemy) {
+    controller.play(*this, enemy, std::move(record));
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+#include "views/fight/FightUnitModels.h"
+#include "views/fight/FightView.h"
+
+namespace qz::fight {
+
+class FightController;
+
+// One side of a fight: chooses its units' skills and targets, rolls actions and plays them.
+class TeamController {
+public:
+    TeamController(FightController& controller, FightUnitModels& models, FightView& view);
+
+    FightUnitModels& models;
+    FightView& view;
+    FightController& controller;
+    TeamController* enemyTeam = nullptr;
+
+    // The unit's turn; false when it passes (down, stunned, or its skill finds no target).
+    bool doAtk(FightUnit& unit, TeamController& enemy);
+    // A pet skill outside the turn order; false when nothing is cast.
+    bool doSkill(FightUnit& pet, TeamController& target, long skillId);
+    // The decided action, or null when the skill finds no target.
+    Json makeAtk(FightUnit& attacker, TeamController& enemy, const SkillModels& skill);
+    void playActions(Json record, TeamController& enemy);
+    // Picks among this side's living units.
+    std::vector<FightUnit*> getTargets(const FightUnit& attacker, int range, double num) const;
+    // Round start: shows each unit's re-applied effects; returns them for the fight's log.
+    Json refreshEffects();
+    Json removeExpireEffects();
+    bool isAllDie() const { return models.isAllDie(); }
+    FightUnit* getMember(int position) const;
+};
+
+}  // namespace qz::fight
