@@ -1,10 +1,10 @@
 #include "models/GiftBoxModels.h"
 
-#include "lib/StoreRegistry.h"
 #include "data/Common.h"
+#include "data/TableMetaHelper.h"
+#include "lib/StoreRegistry.h"
 #include "models/ModelRequest.h"
 #include "models/ShopModels.h"
-#include "data/TableMetaHelper.h"
 
 namespace qz {
 
@@ -82,7 +82,7 @@ double GiftBoxModels::getMaxNumById(const Json& boxId) {
     double limit = -1;
     const Json& times = box->field("times");
     if (!(times.is_number() && number(times) == 0))
-        limit = ShopModels::limitFor(times, ShopModels::accountVipLv()).value_or(-1);
+        limit = ShopModels::limitFor(times, ShopModels::accountVipLv(), "treasure_box", box->id()).value_or(-1);
     return limit - number(box->field("bought"));
 }
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "data/Common.h"
+#include "data/TableMetaHelper.h"
 #include "lib/App.h"
 #include "lib/Log.h"
 #include "lib/StoreRegistry.h"
 #include "lib/Utils.h"
-#include "data/Common.h"
 #include "models/ModelRequest.h"
-#include "data/TableMetaHelper.h"
 #include "sdk/ClientInfo.h"
 
 namespace qz {
@@ -98,12 +98,18 @@ double ShopModels::vipExpOf(double level) {
     return row ? number(row->value("vipExp", Json(0))) : 0;
 }
 
-std::optional<double> ShopModels::limitFor(const Json& times, double vipLevel) {
+std::optional<double> ShopModels::limitFor(const Json& times, double vipLevel, std::string_view table,
+                                           const Json& row) {
     if (!times.is_string()) return std::nullopt;
     for (const auto& entry : common::splitList(times.get<std::string>(), "#")) {
         const auto fields = common::splitList(entry, ":");
-        if (fields.size() < 2) continue;
-        if (TableMetaHelper::numberOf(Json(fields[0])) == vipLevel) return TableMetaHelper::numberOf(Json(fields[1]));
+        const auto level = fields.size() == 2 ? TableMetaHelper::numberOf(Json(fields[0])) : std::nullopt;
+        const auto count = fields.size() == 2 ? TableMetaHelper::numberOf(Json(fields[1])) : std::nullopt;
+        if (!level || !count) {
+            printError("table %s row %s: times entry \"%s\" is not level:count", table, row.dump(), entry);
+            continue;
+        }
+        if (*level == vipLevel) return count;
     }
     return std::nullopt;
 }
@@ -238,7 +244,7 @@ double ShopModels::getCanBuyCount() const {
     } else if (times.is_number() && number(times) == 0) {
         limit = -1;
     } else {
-        limit = limitFor(times, level).value_or(0);
+        limit = limitFor(times, level, "shop", field("id")).value_or(0);
     }
     return limit - number(field("num"));
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include "lib/Model.h"
 #include "lib/Session.h"
@@ -36,8 +38,9 @@ public:
     static const Json& firstPayStatus();
     // The `vipExp` of the "vip" row of that level; 0 below level 0 or without a row.
     static double vipExpOf(double level);
-    // The count of the first "level:count" entry of a `times` text for the level, if any.
-    static std::optional<double> limitFor(const Json& times, double vipLevel);
+    // The count of the first "level:count" entry of a `times` text for the level, if any. An entry
+    // that cannot be read is logged with the table and row it came from, and skipped.
+    static std::optional<double> limitFor(const Json& times, double vipLevel, std::string_view table, const Json& row);
     static double accountVipLv();
     static void reset();
 

@@ -64,6 +64,16 @@ TEST_F(ShopTest, PurchasesLeftByKindAndVipLevel) {
     EXPECT_EQ(ShopModels::find(9)->field("quality"), 2);  // stays across saves
 }
 
+TEST_F(ShopTest, AnUnreadableTimesEntryIsLoggedWithItsRowAndSkipped) {
+    loadShop();
+    vip(1);
+    const auto row = ShopModels::find(9);
+    row->set("times", "0:10#bad#1:x#1:20");
+    EXPECT_EQ(row->getCanBuyCount(), 20);
+    EXPECT_TRUE(console.contains("table shop row 9: times entry \"bad\" is not level:count"));
+    EXPECT_TRUE(console.contains("table shop row 9: times entry \"1:x\" is not level:count"));
+}
+
 TEST_F(ShopTest, VipProgressAndGifts) {
     loadShop();
     EXPECT_EQ(ShopModels::maxVIPLv(), 3);
