@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "data/GameConfig.h"
+#include "data/ModelRegistry.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "lib/StoreRegistry.h"
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
-#include "data/GameConfig.h"
 #include "models/GuardModels.h"
-#include "data/ModelRegistry.h"
 #include "models/RoleModels.h"
 #include "models/SkillEffectModels.h"
 #include "platform/FileUtils.h"
@@ -585,6 +585,16 @@ TEST_F(GuardTest, TeamPlacesBindsAndSums) {
     // The team's power is the members' sum, rounded.
     EXPECT_EQ(EmbattleModels::getFightPower(),
               std::round(GuardModels::find(11)->getFightPower() + GuardModels::find(13)->getFightPower()));
+    // Half away from zero: one member at 1234.4 or 1234.5, the other at nothing.
+    for (const auto& [atk, want] : {std::pair{1234.4, 1234.0}, {1234.5, 1235.0}}) {
+        for (const int id : {11, 13}) {
+            const auto card = GuardModels::find(id);
+            for (const char* stat : {"atk", "hp", "def", "mdef", "sp"}) card->set(stat, 0);
+            if (id == 11) card->set("atk", atk);
+            card->save();
+        }
+        EXPECT_EQ(EmbattleModels::getFightPower(), want) << atk;
+    }
 }
 
 TEST_F(GuardTest, DestinySumsTextsAndPrompt) {
