@@ -1,13 +1,14 @@
 #include "models/ArenaModels.h"
 
+#include "data/Common.h"
+#include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 #include "lib/Log.h"
 #include "lib/StoreRegistry.h"
 #include "lib/Utils.h"
-#include "data/Common.h"
-#include "data/ModelRegistry.h"
 #include "models/ModelRequest.h"
+#include "models/NpcTeamModels.h"
 #include "models/RoleModels.h"
-#include "data/TableMetaHelper.h"
 
 namespace qz {
 
@@ -59,8 +60,10 @@ Json displayReward(const Json& row) {
 Json standing(const Json& element, bool rival) {
     Json entry;
     if (element.contains("baseNpcId") && !element["baseNpcId"].is_null()) {
-        printLog("ARENA", "NpcTeamModels is not available yet: team %s shown by its id", logText(element["baseNpcId"]));
-        entry = {{"baseNpcId", element["baseNpcId"]}};
+        // The non-player line-up's own record, shown at its arena level.
+        entry = NpcTeamModels::find(element["baseNpcId"])->attributes();
+        entry["level"] = entry.value("level_arena", Json());
+        entry["baseNpcId"] = element["baseNpcId"];
     } else {
         entry = TableMetaHelper::getRow("mercenary", element.value("baseId", Json())).value_or(Json::object());
         entry["name"] = element.value("role.name", Json());

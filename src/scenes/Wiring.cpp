@@ -21,6 +21,7 @@
 #include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
 #include "models/MailModels.h"
+#include "models/NpcTeamModels.h"
 #include "models/PackageModels.h"
 #include "models/RecruitModels.h"
 #include "models/RoleModels.h"
@@ -90,6 +91,7 @@ void installModels() {
 
 // The reward, shop, arena, chat and mail stores, each registered for the soft restart.
 void installEconomyModels() {
+    NpcTeamModels::setup();
     ArenaModels::setup();
     ChatModels::setup();
     MailModels::setup();

@@ -6,6 +6,7 @@
 
 #include "lib/EventArgs.h"
 #include "models/ArenaModels.h"
+#include "models/NpcTeamModels.h"
 #include "models/RoleModels.h"
 #include "support/ModelsTest.h"
 
@@ -18,6 +19,7 @@ using ::testing::ElementsAre;
 class ArenaTest : public testsupport::ModelsTest {
 protected:
     ArenaTest() {
+        qz::NpcTeamModels::setup();
         ArenaModels::setup();
         ArenaModels::store()->bind("loaded", [this](qz::BaseClass&, const qz::Args& a) { view = qz::arg<Json>(a, 0); });
         record(*ArenaModels::store(), {"challenged", "fightResponseError"});
@@ -76,7 +78,7 @@ TEST_F(ArenaTest, EnterBuildsTheViewAndLocksByPrestigeAndLimits) {
                               {"role.combat", 900},
                               {"role.id", 1001},
                               {"ranking", 8}},
-                             {{"baseNpcId", 3}, {"ranking", 150}}}},
+                             {{"baseNpcId", 3002}, {"ranking", 150}}}},
                            {"topList", {{{"baseId", 180102}, {"role.name", "乙"}, {"role.id", 7}, {"ranking", 1}}}},
                            {"lifeBuyInfoList", {{{"id", 1}, {"num", 5}}}}});
     EXPECT_EQ(qz::RoleModels::curRole()->field("prestige"), 199);
@@ -87,6 +89,9 @@ TEST_F(ArenaTest, EnterBuildsTheViewAndLocksByPrestigeAndLimits) {
     EXPECT_EQ(view["rivals"][0]["icon_head"], "heads/head_180101");
     EXPECT_EQ(view["rivals"][0]["rewards"], ArenaModels::getRankingRewards(8));
     EXPECT_TRUE(view["rivals"][1]["rewards"].is_null());  // no band holds 150
+    EXPECT_EQ(view["rivals"][1]["name"], "山贼小队");     // the non-player team's own record
+    EXPECT_EQ(view["rivals"][1]["level"], 9);             // at its arena level
+    EXPECT_EQ(view["rivals"][1]["baseNpcId"], 3002);
     EXPECT_EQ(view["peakers"][0]["role.id"], 7);
     EXPECT_EQ(ArenaModels::roleInfo()["ranking"], 8);
     // Row 1: no life left; row 2: price 200 above 199 prestige; row 3 (600) too; row 5 open.

@@ -13,6 +13,7 @@
 #include "models/ChatModels.h"
 #include "data/GameConfig.h"
 #include "models/MailModels.h"
+#include "models/NpcTeamModels.h"
 #include "models/PackageModels.h"
 #include "models/RoleModels.h"
 #include "models/SecretShopModels.h"
@@ -68,6 +69,7 @@ TEST_F(EconomyServerTest, StoresLoadAndHearTheirPushes) {
     qz::ChatModels::setup();
     qz::MailModels::setup();
     qz::ShopModels::setup();
+    qz::NpcTeamModels::setup();  // the arena's non-player rivals
     qz::ArenaModels::setup();
     qz::PackageModels::setup();
     qz::TaskModels::setup();

@@ -203,6 +203,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
          }},
         {"RoleModels::hooks leaderDestinyLv", [] { return bool(qz::RoleModels::hooks().leaderDestinyLv); }},
         {"DestinyModels rows loaded", [] { return qz::DestinyModels::count() > 0; }},
+        {"StoreRegistry NpcTeamModels", [] { return qz::StoreRegistry::isRegistered("NpcTeamModels"); }},
         {"StoreRegistry ArenaModels", [] { return qz::StoreRegistry::isRegistered("ArenaModels"); }},
         {"StoreRegistry ChatModels", [] { return qz::StoreRegistry::isRegistered("ChatModels"); }},
         {"StoreRegistry MailModels", [] { return qz::StoreRegistry::isRegistered("MailModels"); }},
