@@ -5,18 +5,18 @@
 #include <set>
 #include <utility>
 
+#include "data/Common.h"
+#include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 #include "lib/IdKey.h"
 #include "lib/Log.h"
 #include "lib/Music.h"
 #include "lib/StoreRegistry.h"
 #include "models/AttrCache.h"
-#include "data/Common.h"
 #include "models/EmbattleModels.h"
 #include "models/GuardModels.h"
 #include "models/GuardTables.h"
-#include "data/ModelRegistry.h"
 #include "models/ModelReply.h"
-#include "data/TableMetaHelper.h"
 
 namespace qz {
 
@@ -77,20 +77,7 @@ std::vector<std::string> EquipModels::attributeNames() {
 }
 
 StoreRef<EquipModels> EquipModels::setup() {
-    auto ref = setup(kClassName, attributeNames());
-    bagSize() = 0;
-    ModelReply::registerBag<EquipModels>(kClassName, "equip");
-    return ref;
-}
-
-double& EquipModels::bagSize() {
-    static double size = 0;
-    return size;
-}
-
-void EquipModels::destroyAll(const Json& options) {
-    bagSize() = 0;
-    Model<EquipModels>::destroyAll(options);
+    return setupBag(kClassName, attributeNames(), "equip");
 }
 
 bool EquipModels::comparator(const EquipModels& a, const EquipModels& b) {

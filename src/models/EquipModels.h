@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "lib/Model.h"
+#include "models/BagModel.h"
 
 namespace qz {
 
 // The equipment bag: bag items laid over their `equip` rows, with the item's own stat pipeline
 // (base stats, kept wash results, enhance levels), suits, and the enhance, wash and sell requests.
-class EquipModels : public Model<EquipModels> {
+class EquipModels : public BagModel<EquipModels> {
 public:
     static constexpr const char* kWash[7][3] = {
         {"hp", "hpRecord", "hpNext"},
@@ -25,8 +26,6 @@ public:
     using Model<EquipModels>::setup;
     static StoreRef<EquipModels> setup();
     static std::vector<std::string> attributeNames();
-    static double& bagSize();
-    static void destroyAll(const Json& options = Json::object());
     static bool comparator(const EquipModels& a, const EquipModels& b);
 
     // A bag item over a copy of its row: the server's `hp` dropped, the pipeline's defaults set.

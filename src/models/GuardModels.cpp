@@ -5,21 +5,21 @@
 #include <set>
 #include <utility>
 
+#include "data/Common.h"
+#include "data/GameConfig.h"
+#include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 #include "lib/IdKey.h"
 #include "lib/Log.h"
 #include "lib/Music.h"
 #include "lib/StoreRegistry.h"
 #include "models/AttrCache.h"
-#include "data/Common.h"
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
-#include "data/GameConfig.h"
 #include "models/GuardTables.h"
-#include "data/ModelRegistry.h"
 #include "models/ModelReply.h"
 #include "models/RoleModels.h"
-#include "data/TableMetaHelper.h"
 
 namespace qz {
 
@@ -297,20 +297,7 @@ std::vector<std::string> GuardModels::attributeNames() {
 }
 
 StoreRef<GuardModels> GuardModels::setup() {
-    auto ref = setup(kClassName, attributeNames());
-    bagSize() = 0;
-    ModelReply::registerBag<GuardModels>(kClassName, "mercenary");
-    return ref;
-}
-
-double& GuardModels::bagSize() {
-    static double size = 0;
-    return size;
-}
-
-void GuardModels::destroyAll(const Json& options) {
-    bagSize() = 0;
-    Model<GuardModels>::destroyAll(options);
+    return setupBag(kClassName, attributeNames(), "mercenary");
 }
 
 bool GuardModels::comparator(const GuardModels& a, const GuardModels& b) {

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "lib/Model.h"
+#include "models/BagModel.h"
 
 namespace qz {
 
 // The player's guard cards, filled from the guard bag. A card's stats are never taken from the
 // server: the stat pipeline rebuilds them from the tables and from what the card's team slot holds.
-class GuardModels : public Model<GuardModels> {
+class GuardModels : public BagModel<GuardModels> {
 public:
     // What the cards reach in parts that land later; an empty hook is logged once and gives nothing.
     struct Hooks {
@@ -29,8 +30,6 @@ public:
     // the "mercenary" kind.
     static StoreRef<GuardModels> setup();
     static std::vector<std::string> attributeNames();
-    static double& bagSize();
-    static void destroyAll(const Json& options = Json::object());
 
     static bool comparator(const GuardModels& a, const GuardModels& b);
     // BAG.openBag 7: the store replaced by the bag, every card rebuilt, "refresh" on the class.
