@@ -6,12 +6,12 @@
 #include <string>
 
 #include "controllers/SocketController.h"
+#include "data/GameConfig.h"
 #include "lib/App.h"
 #include "lib/StoreRegistry.h"
 #include "models/ArenaModels.h"
 #include "models/AstrologyModels.h"
 #include "models/ChatModels.h"
-#include "data/GameConfig.h"
 #include "models/MailModels.h"
 #include "models/NpcTeamModels.h"
 #include "models/PackageModels.h"
@@ -33,29 +33,12 @@ namespace {
 
 using gameserver::EconomyFixtures;
 using qz::Json;
-using qz::SocketController;
-using testsupport::GameServerServlets;
 
 // The stores loaded through the real session against the test game server's fixtures.
 struct EconomyServerTest : testsupport::GameServerTest {
     EconomyServerTest() : GameServerTest("qz_economy_") {
         qz::GameConfig::shared().load();
-        qz::RoleModels::setup();
-        SocketController& s = SocketController::init({{"host", "127.0.0.1"},
-                                                      {"port", game.port()},
-                                                      {"httpPort", http.port()},
-                                                      {"serverKey", GameServerServlets::kServerKey},
-                                                      {"partner", GameServerServlets::kPartner},
-                                                      {"private_key", GameServerServlets::kPrivateKey},
-                                                      {"fcm", 1},
-                                                      {"user_identify", "u-42"}});
-        s.one(SocketController::kUserLogin, [] { qz::app().hideLoading(); });
-        s.login();
-        EXPECT_TRUE(pump([&] { return s.state() == SocketController::State::InGame; }));
-        qz::RoleModels::load();
-        EXPECT_TRUE(pump([] { return qz::RoleModels::count() > 0; }));
-        if (qz::RoleModels::count() > 0) qz::RoleModels::first()->enterGame();
-        EXPECT_TRUE(pump([] { return qz::RoleModels::curRole() != nullptr; }));
+        enterGameWithFirstRole();
     }
     ~EconomyServerTest() override {
         qz::StoreRegistry::destroyAll();

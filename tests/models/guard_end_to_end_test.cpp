@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "controllers/SocketController.h"
+#include "data/GameConfig.h"
+#include "data/ModelRegistry.h"
 #include "lib/App.h"
 #include "lib/StoreRegistry.h"
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
-#include "data/GameConfig.h"
 #include "models/GuardModels.h"
-#include "data/ModelRegistry.h"
 #include "models/RoleModels.h"
 #include "platform/FileUtils.h"
 #include "support/FramePump.h"
@@ -24,7 +24,6 @@ using qz::EquipModels;
 using qz::GuardModels;
 using qz::Json;
 using qz::SocketController;
-using testsupport::GameServerServlets;
 
 // The client logged in to the test game server with the shipped tables, the first role in the
 // game, and the collection stores set up.
@@ -33,22 +32,7 @@ struct GuardEndToEnd : testsupport::GameServerTest {
         previousPaths = platform::FileUtils::shared().getSearchPaths();
         platform::FileUtils::shared().setSearchPaths({"", "res/"});
         qz::GameConfig::shared().load();
-        SocketController& s = SocketController::init({{"host", "127.0.0.1"},
-                                                      {"port", game.port()},
-                                                      {"httpPort", http.port()},
-                                                      {"serverKey", GameServerServlets::kServerKey},
-                                                      {"partner", GameServerServlets::kPartner},
-                                                      {"private_key", GameServerServlets::kPrivateKey},
-                                                      {"fcm", 1},
-                                                      {"user_identify", "u-42"}});
-        s.one(SocketController::kUserLogin, [] { qz::app().hideLoading(); });
-        s.login();
-        EXPECT_TRUE(until([&] { return s.state() == SocketController::State::InGame; }));
-        qz::RoleModels::setup();
-        qz::RoleModels::load();
-        EXPECT_TRUE(until([] { return qz::RoleModels::count() > 0; }));
-        qz::RoleModels::first()->enterGame();
-        EXPECT_TRUE(until([] { return qz::RoleModels::curRole() != nullptr; }));
+        enterGameWithFirstRole();
         GuardModels::setup();
         EquipModels::setup();
         EmbattleModels::setup();

@@ -5,7 +5,9 @@
 #include "controllers/SocketController.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
+#include "models/RoleModels.h"
 #include "platform/scene/Director.h"
+#include "support/FramePump.h"
 
 namespace testsupport {
 
@@ -38,6 +40,36 @@ GameServerTest::~GameServerTest() {
     defaults.reset();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+}
+
+bool GameServerTest::enterGameWithFirstRole() {
+    const auto until = [this](const std::function<bool()>& done) { return pumpUntil(clock, done, 1200); };
+    qz::SocketController& s = qz::SocketController::init({{"host", "127.0.0.1"},
+                                                          {"port", game.port()},
+                                                          {"httpPort", http.port()},
+                                                          {"serverKey", GameServerServlets::kServerKey},
+                                                          {"partner", GameServerServlets::kPartner},
+                                                          {"private_key", GameServerServlets::kPrivateKey},
+                                                          {"fcm", 1},
+                                                          {"user_identify", "u-42"}});
+    s.one(qz::SocketController::kUserLogin, [] { qz::app().hideLoading(); });
+    s.login();
+    if (!until([&] { return s.state() == qz::SocketController::State::InGame; })) {
+        ADD_FAILURE() << "the game login did not complete";
+        return false;
+    }
+    qz::RoleModels::setup();
+    qz::RoleModels::load();
+    if (!until([] { return qz::RoleModels::count() > 0; })) {
+        ADD_FAILURE() << "no role arrived";
+        return false;
+    }
+    qz::RoleModels::first()->enterGame();
+    if (!until([] { return qz::RoleModels::curRole() != nullptr; })) {
+        ADD_FAILURE() << "the role did not enter the game";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace testsupport

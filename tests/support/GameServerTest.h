@@ -22,6 +22,11 @@ protected:
     explicit GameServerTest(const std::string& folderPrefix);
     ~GameServerTest() override;
 
+    // Logs the account "u-42" in to the test game server through the real session and enters its
+    // first role (the role store set up and loaded); false, with a test failure, where a step did
+    // not come within its frames.
+    bool enterGameWithFirstRole();
+
 public:
     // Open to the tables of cases that script the servers.
     LoopbackHttpServer http;
