@@ -32,6 +32,10 @@
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/skeleton/WorldClock.h"
+#include "scenes/GameHooks.h"
+#include "scenes/LoginScene.h"
+#include "scenes/RoleScene.h"
+#include "scenes/StandInMainScene.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -153,6 +157,13 @@ void installSession() {
     };
 }
 
+// The login, role creation and main-city scenes by name; the main city is a stand-in until it is built.
+void installScenes() {
+    LoginScene::registerScene();
+    RoleScene::registerScene();
+    if (StandInMainScene::registerUnlessBuilt()) GameHooks::shared().showMainScene = [] { StandInMainScene::show(); };
+}
+
 }  // namespace
 
 void Wiring::install() {
@@ -161,6 +172,7 @@ void Wiring::install() {
     installEconomyModels();
     installScreens();
     installSession();
+    installScenes();
 }
 
 }  // namespace qz
