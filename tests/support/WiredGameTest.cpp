@@ -50,7 +50,8 @@ WiredGameTest::~WiredGameTest() {
     qz::UserModels::unload();
     qz::GameConfig::shared().reset();
     qz::ErrorReport::setAccountHook({});
-    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox"}) qz::ccb_map().remove(row);
+    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article"})
+        qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
