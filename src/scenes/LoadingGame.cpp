@@ -144,6 +144,7 @@ void LoadingGame::load() {
     steps_ = steps(level);
     count_ = steps_.size();
     bar_->setPercentage(kStartPercent);
+    printLog("LOADING", "%d steps: %.1f%%", count_, kStartPercent);
 
     auto queue = Queue::create();
     const auto self = weak();
@@ -200,6 +201,7 @@ void LoadingGame::runStep(Queue& queue, std::size_t index) {
 void LoadingGame::stepDone(Queue& queue, std::size_t index) {
     debug_timeEnd(steps_[index].name);
     const double percent = static_cast<double>(index + 1) / static_cast<double>(count_) * 100;
+    printLog("LOADING", "step %d/%d %s: %.1f%%", index + 1, count_, steps_[index].name, percent);
     bar_->stopAllActions();
     bar_->runAction(platform::ProgressTo::create(kBarMove, percent));
     queue.next();
