@@ -44,6 +44,7 @@
 #include "views/common/DragonBonesNode.h"
 #include "views/common/NumberBox.h"
 #include "views/common/ScrollListPane.h"
+#include "views/common/TreasureBox.h"
 #include "views/popups/PropsMiss.h"
 
 namespace qz {
@@ -119,6 +120,7 @@ void installScreens() {
     ColumnarBar::registerClass();
     NumberBox::registerClass();
     Article::registerClass();
+    TreasureBox::registerClass();
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {

@@ -98,7 +98,7 @@ protected:
         UserModels::unload();
         qz::GameConfig::shared().reset();
         qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article"})
+        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "TreasureBox"})
             qz::ccb_map().remove(row);
         qz::ScreenHooks::clear();
         qz::SocketController::hooks() = {};
@@ -223,6 +223,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
         {"ccb_map NumberBox", [] { return qz::ccb_map().has("NumberBox"); }},
         {"ccb_map Article", [] { return qz::ccb_map().has("Article"); }},
+        {"ccb_map TreasureBox", [] { return qz::ccb_map().has("TreasureBox"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
