@@ -53,6 +53,7 @@
 #include "views/common/StarRating.h"
 #include "views/common/StarRatingV.h"
 #include "views/common/TreasureBox.h"
+#include "views/common/TurnTable.h"
 #include "views/popups/PropsMiss.h"
 
 namespace qz {
@@ -137,6 +138,7 @@ void installScreens() {
     StarRating::registerClass();
     StarRatingV::registerClass();
     ShortStarRating::registerClass();
+    TurnTable::registerClass();
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {

@@ -98,9 +98,9 @@ protected:
         UserModels::unload();
         qz::GameConfig::shared().reset();
         qz::ErrorReport::setAccountHook({});
-        for (const char* row :
-             {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount", "CardHead",
-              "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating"})
+        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                                "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                                "StarRatingV", "ShortStarRating", "TurnTable"})
             qz::ccb_map().remove(row);
         qz::ScreenHooks::clear();
         qz::SocketController::hooks() = {};
@@ -234,6 +234,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ccb_map StarRating", [] { return qz::ccb_map().has("StarRating"); }},
         {"ccb_map StarRatingV", [] { return qz::ccb_map().has("StarRatingV"); }},
         {"ccb_map ShortStarRating", [] { return qz::ccb_map().has("ShortStarRating"); }},
+        {"ccb_map TurnTable", [] { return qz::ccb_map().has("TurnTable"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
