@@ -40,10 +40,20 @@
 #include "views/UserState.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/Article.h"
+#include "views/common/ArticleCount.h"
+#include "views/common/CardHead.h"
 #include "views/common/ColumnarBar.h"
 #include "views/common/DragonBonesNode.h"
+#include "views/common/EquipBox.h"
+#include "views/common/EquipCard.h"
+#include "views/common/GuardCard.h"
 #include "views/common/NumberBox.h"
 #include "views/common/ScrollListPane.h"
+#include "views/common/ShortStarRating.h"
+#include "views/common/StarRating.h"
+#include "views/common/StarRatingV.h"
+#include "views/common/TreasureBox.h"
+#include "views/common/TurnTable.h"
 #include "views/popups/PropsMiss.h"
 
 namespace qz {
@@ -119,6 +129,16 @@ void installScreens() {
     ColumnarBar::registerClass();
     NumberBox::registerClass();
     Article::registerClass();
+    ArticleCount::registerClass();
+    CardHead::registerClass();
+    EquipBox::registerClass();
+    EquipCard::registerClass();
+    GuardCard::registerClass();
+    TreasureBox::registerClass();
+    StarRating::registerClass();
+    StarRatingV::registerClass();
+    ShortStarRating::registerClass();
+    TurnTable::registerClass();
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {

@@ -98,7 +98,9 @@ protected:
         UserModels::unload();
         qz::GameConfig::shared().reset();
         qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article"})
+        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                                "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                                "StarRatingV", "ShortStarRating", "TurnTable"})
             qz::ccb_map().remove(row);
         qz::ScreenHooks::clear();
         qz::SocketController::hooks() = {};
@@ -223,6 +225,16 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
         {"ccb_map NumberBox", [] { return qz::ccb_map().has("NumberBox"); }},
         {"ccb_map Article", [] { return qz::ccb_map().has("Article"); }},
+        {"ccb_map ArticleCount", [] { return qz::ccb_map().has("ArticleCount"); }},
+        {"ccb_map CardHead", [] { return qz::ccb_map().has("CardHead"); }},
+        {"ccb_map EquipBox", [] { return qz::ccb_map().has("EquipBox"); }},
+        {"ccb_map EquipCard", [] { return qz::ccb_map().has("EquipCard"); }},
+        {"ccb_map GuardCard", [] { return qz::ccb_map().has("GuardCard"); }},
+        {"ccb_map TreasureBox", [] { return qz::ccb_map().has("TreasureBox"); }},
+        {"ccb_map StarRating", [] { return qz::ccb_map().has("StarRating"); }},
+        {"ccb_map StarRatingV", [] { return qz::ccb_map().has("StarRatingV"); }},
+        {"ccb_map ShortStarRating", [] { return qz::ccb_map().has("ShortStarRating"); }},
+        {"ccb_map TurnTable", [] { return qz::ccb_map().has("TurnTable"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
