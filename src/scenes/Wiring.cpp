@@ -86,6 +86,18 @@ void installCollections() {
     DestinyModels::setup();
     DestinyModels::load();
     RoleModels::hooks().leaderDestinyLv = &GuardModels::leaderDestinyChanged;
+    // What the shared popups show of the leader and the team: copies, never the stored cards.
+    auto& screens = ScreenHooks::shared();
+    screens.leaderCard = []() -> std::optional<Json> {
+        const auto leader = GuardModels::getLeader();
+        return leader ? std::optional<Json>(leader->attributes()) : std::nullopt;
+    };
+    screens.leaderLevelUpInfo = [](double levels) -> std::optional<Json> {
+        const auto leader = GuardModels::getLeader();
+        const auto raised = leader ? leader->getLevelUpInfoWithLevel(levels) : nullptr;
+        return raised ? std::optional<Json>(raised->attributes()) : std::nullopt;
+    };
+    screens.fightPower = [] { return EmbattleModels::getFightPower(); };
 }
 
 void installModels() {

@@ -160,8 +160,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
     // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the other screen hooks, the guard cards' treasure, pet and
-    // fade-text hooks. The session fills the developer command itself when it is made.
+    // session), the guide (Rookie), the other screen hooks (the dungeon map's among them), the guard cards' treasure,
+    // pet and fade-text hooks. The session fills the developer command itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -220,6 +220,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::secretShopTokenNum", [] { return bool(qz::ScreenHooks::shared().secretShopTokenNum); }},
         {"ScreenHooks::secretShopEvents", [] { return bool(qz::ScreenHooks::shared().secretShopEvents); }},
         {"ScreenHooks::buyCoin", [] { return bool(qz::ScreenHooks::shared().buyCoin); }},
+        {"ScreenHooks::leaderCard", [] { return bool(qz::ScreenHooks::shared().leaderCard); }},
+        {"ScreenHooks::leaderLevelUpInfo", [] { return bool(qz::ScreenHooks::shared().leaderLevelUpInfo); }},
+        {"ScreenHooks::fightPower", [] { return bool(qz::ScreenHooks::shared().fightPower); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
