@@ -195,10 +195,14 @@ TEST_F(BagsTest, RefiningAndRebirth) {
             events.push_back(std::string(name) + " " + qz::arg<Json>(args, 0).get<std::string>());
         });
     EXPECT_EQ(qz::RefiningModels::getDataModel(3), qz::TreasureModels::store());
-    qz::RefiningModels::refine(1, {1, 2, 3});
-    EXPECT_EQ(session.sent.front().args, (Json{{"type", 1}, {"ids", {1, 2, 3}}}));
+    qz::RefiningModels::refine(1, {1, 2, 3, 99});
+    EXPECT_EQ(session.sent.front().args, (Json{{"type", 1}, {"ids", {1, 2, 3, 99}}}));
     answer("REFINING.refinery", {{"message", 1}, {"award", "1002:300"}});
     EXPECT_EQ(qz::EquipModels::count(), 1u);
+    EXPECT_TRUE(console.contains("refined record 99 is not held"));
+    qz::RefiningModels::refine(1, {4});
+    answer("REFINING.refinery", {{"message", 3}}, 3);
+    EXPECT_EQ(qz::EquipModels::count(), 1u) << "a refused refine changes nothing";
 
     qz::RefiningModels::reborn(3, 1);
     EXPECT_TRUE(session.sent.empty()) << "treasures have no rebirth";

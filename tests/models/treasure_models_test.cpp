@@ -67,6 +67,12 @@ TEST_F(TreasureTest, BonusesByEnhanceLevel) {
         EXPECT_NEAR(t->getUpInfo(2)["hp"].get<double>(), c.up2["hp"].get<double>(), 1e-12) << c.strongNum;
         EXPECT_EQ(t->getLockedAttrs()[0]["locked"], c.locked) << c.strongNum;
     }
+    // A fractional gain of a stat the base holds flat stays its own entry.
+    const auto tome = TreasureModels::make({{"baseOutfit.id", 300004}, {"strong_attr", "3:2:0.01"}, {"strongNum", 5}});
+    ASSERT_EQ(tome->field("buffAttrs").size(), 2u);
+    EXPECT_EQ(tome->getUpInfo(1), (Json{{"hp", 100}}));
+    EXPECT_NEAR(tome->getUpInfo(2)["hp"].get<double>(), 0.05, 1e-12);
+
     const auto t = t1(5);
     EXPECT_EQ(t->getAttrStr(), "攻击+40  生命+5%");
     EXPECT_EQ(t->field("exp"), 200);
