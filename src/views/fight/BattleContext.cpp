@@ -48,6 +48,14 @@ const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const
     return unitSkillEffects_.emplace(std::move(key), std::move(all)).first->second;
 }
 
+void BattleContext::forgetTables() {
+    HeroModels.destroyAll();
+    NpcModels.destroyAll();
+    unitSkillEffects_.clear();
+    skills_.clear();
+    effects_.clear();
+}
+
 FightUnit* BattleContext::findUnit(std::string_view id) const {
     if (FightUnit* u = NpcModels.find(id)) return u;
     return HeroModels.find(id);
