@@ -18,17 +18,22 @@
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
+#include "models/FragmentModels.h"
 #include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
 #include "models/MailModels.h"
+#include "models/NatureModels.h"
 #include "models/NpcTeamModels.h"
 #include "models/PackageModels.h"
 #include "models/RecruitModels.h"
+#include "models/RefiningModels.h"
 #include "models/RoleModels.h"
 #include "models/SecretShopModels.h"
 #include "models/ShopModels.h"
 #include "models/SkillEffectModels.h"
+#include "models/SkillModels.h"
 #include "models/TaskModels.h"
+#include "models/TreasureModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/skeleton/WorldClock.h"
@@ -100,6 +105,30 @@ void installCollections() {
     screens.fightPower = [] { return EmbattleModels::getFightPower(); };
 }
 
+// The item, fragment and treasure bags, refining and the skills: their stores, the treasures'
+// bonuses for the guard pipeline, and the item counts and uses the shortfall prompts reach.
+void installBagModels() {
+    NatureModels::setup();
+    FragmentModels::setup();
+    TreasureModels::setup();
+    RefiningModels::setup();
+    SkillModels::setup();
+    GuardModels::hooks().treasureUpInfo = [](const Record& treasure, int kind) {
+        const auto* held = dynamic_cast<const TreasureModels*>(&treasure);
+        return held ? held->getUpInfo(kind) : Json::object();
+    };
+    ScreenHooks::shared().outfitCount = [](int itemId) {
+        return static_cast<int>(NatureModels::getOutfitCount(itemId));
+    };
+    auto& props = PropsMiss::hooks();
+    props.use = [](int itemId, std::int64_t count) { NatureModels::use(itemId, static_cast<double>(count)); };
+    props.canUse = [](int itemId) -> std::optional<bool> {
+        const auto stack = NatureModels::findByAttribute("baseOutfit.id", itemId);
+        if (!stack) return std::nullopt;
+        return stack->canUse();
+    };
+}
+
 void installModels() {
     requireAccount();
     RoleModels::setup();
@@ -110,6 +139,7 @@ void installModels() {
         DestinyModels::forget();
     };
     installCollections();
+    installBagModels();
 }
 
 // The reward, shop, arena, chat and mail stores, each registered for the soft restart.

@@ -21,9 +21,12 @@
 #include "lib/StoreRegistry.h"
 #include "models/DestinyModels.h"
 #include "models/EquipModels.h"
+#include "models/FragmentModels.h"
 #include "models/GuardModels.h"
+#include "models/NatureModels.h"
 #include "models/RoleModels.h"
 #include "models/ShopModels.h"
+#include "models/TreasureModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
@@ -44,6 +47,7 @@
 #include "views/Tipsbox.h"
 #include "views/common/DragonBonesNode.h"
 #include "views/popups/MissView.h"
+#include "views/popups/PropsMiss.h"
 
 namespace {
 
@@ -56,6 +60,11 @@ using testsupport::GameServerServlets;
 using Log = std::vector<std::string>;
 
 class GuardStore : public qz::Model<GuardStore> {};
+
+std::shared_ptr<qz::Store> kindStore(const char* kind) {
+    const auto* hooks = qz::ModelRegistry::find(kind);
+    return hooks && hooks->store ? hooks->store() : nullptr;
+}
 class DestinyStore : public qz::Model<DestinyStore> {};
 
 // A skill playback that, like the battle's, takes itself out of its map when it is released.
@@ -108,6 +117,10 @@ protected:
         qz::RoleModels::hooks() = {};
         qz::ModelRegistry::unregisterKind("mercenary");
         qz::ModelRegistry::unregisterKind("equip");
+        for (const char* kind : {"nature", "treasure", "equip_fragment", "mercenary_fragment", "treasure_fragment"})
+            qz::ModelRegistry::unregisterKind(kind);
+        qz::GuardModels::hooks() = {};
+        qz::PropsMiss::hooks() = {};
         qz::Entry::clearStages();
         for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
         qz::GameSocket::debugNet() = false;
@@ -160,8 +173,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
     // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the other screen hooks (the dungeon map's among them), the guard cards' treasure,
-    // pet and fade-text hooks. The session fills the developer command itself when it is made.
+    // session), the guide (Rookie), the other screen hooks (the dungeon map's among them), the guard
+    // cards' pet and fade-text hooks. The session fills the developer command itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -206,6 +219,23 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
          }},
         {"RoleModels::hooks leaderDestinyLv", [] { return bool(qz::RoleModels::hooks().leaderDestinyLv); }},
         {"DestinyModels rows loaded", [] { return qz::DestinyModels::count() > 0; }},
+        {"StoreRegistry NatureModels", [] { return qz::StoreRegistry::isRegistered("NatureModels"); }},
+        {"StoreRegistry FragmentModels", [] { return qz::StoreRegistry::isRegistered("FragmentModels"); }},
+        {"StoreRegistry TreasureModels", [] { return qz::StoreRegistry::isRegistered("TreasureModels"); }},
+        {"StoreRegistry RefiningModels", [] { return qz::StoreRegistry::isRegistered("RefiningModels"); }},
+        {"StoreRegistry SkillModels", [] { return qz::StoreRegistry::isRegistered("SkillModels"); }},
+        {"ModelRegistry nature store", [] { return kindStore("nature") == qz::NatureModels::store(); }},
+        {"ModelRegistry treasure store", [] { return kindStore("treasure") == qz::TreasureModels::store(); }},
+        {"ModelRegistry equip_fragment store",
+         [] { return kindStore("equip_fragment") == qz::FragmentModels::store(); }},
+        {"ModelRegistry mercenary_fragment store",
+         [] { return kindStore("mercenary_fragment") == qz::FragmentModels::store(); }},
+        {"ModelRegistry treasure_fragment store",
+         [] { return kindStore("treasure_fragment") == qz::FragmentModels::store(); }},
+        {"GuardModels::hooks treasureUpInfo", [] { return bool(qz::GuardModels::hooks().treasureUpInfo); }},
+        {"ScreenHooks::outfitCount", [] { return bool(qz::ScreenHooks::shared().outfitCount); }},
+        {"PropsMiss::hooks use", [] { return bool(qz::PropsMiss::hooks().use); }},
+        {"PropsMiss::hooks canUse", [] { return bool(qz::PropsMiss::hooks().canUse); }},
         {"StoreRegistry NpcTeamModels", [] { return qz::StoreRegistry::isRegistered("NpcTeamModels"); }},
         {"StoreRegistry ArenaModels", [] { return qz::StoreRegistry::isRegistered("ArenaModels"); }},
         {"StoreRegistry ChatModels", [] { return qz::StoreRegistry::isRegistered("ChatModels"); }},
@@ -246,6 +276,22 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
+}
+
+TEST_F(WiringTest, TheBagHooksReachTheRealStores) {
+    qz::GameConfig::shared().load();
+    qz::NatureModels::refresh(Json::array({{{"id", 1}, {"baseOutfit.id", 90001}, {"lapNum", 5}},
+                                           {{"id", 2}, {"baseOutfit.id", 90001}, {"lapNum", 4}},
+                                           {{"id", 3}, {"baseOutfit.id", 150003}, {"lapNum", 1}}}));
+    EXPECT_EQ(qz::ScreenHooks::shared().outfitCount(90001), 9);
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(90001), true);
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(150003), false) << "a key is not used";
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(170001), std::nullopt);
+
+    const auto t1 =
+        qz::TreasureModels::create({{"id", 5}, {"baseOutfit.id", 300001}, {"strongNum", 5}, {"refineNum", 1}});
+    EXPECT_EQ(qz::GuardModels::hooks().treasureUpInfo(*t1, 1), (Json{{"atk", 40}, {"crit", 5}}));
+    EXPECT_EQ(qz::GuardModels::hooks().treasureUpInfo(*t1, 2), (Json{{"hp", 0.05}}));
 }
 
 TEST_F(WiringTest, TheCloudEffectCarriesItsSkeletonAndPlaysOpen) {
