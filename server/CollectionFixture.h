@@ -24,7 +24,10 @@ public:
     qz::Json cards = qz::Json::array();    // as BAG.openBag 7 sends them
     qz::Json outfits = qz::Json::array();  // as BAG.openBag 1 sends them
     qz::Json destiny = {{"destinyLv", 1}, {"stars", 12}};
-    qz::Json rival = qz::Json::object();  // openMercenaryUI of another role
+    qz::Json rival = qz::Json::object();     // openMercenaryUI of another role
+    qz::Json pets = qz::Json::array();       // as ANIMAL.openAnimalUI sends them
+    qz::Json instances = qz::Json::array();  // baseInstanceList of INSTANCE.getInstanceInfo
+    double lastFightTime = 0;                // of the last mop-up, wall-clock seconds
 
     // --- scripts -------------------------------------------------------------------------------------
     void refuseNext(const std::string& service, int code);
@@ -36,7 +39,13 @@ public:
 
 private:
     using Answer = std::function<qz::Json(const GameServer::Request&)>;
-    void serve(const std::string& service, Answer answer);
+    using After = std::function<void(GameServer::Exchange&)>;
+    // `after` runs once the reply is out (the pushes that follow a reply).
+    void serve(const std::string& service, Answer answer, After after = {});
+    void servePets();
+    void serveDungeon();
+    qz::Json* pet(const qz::Json& id);
+    qz::Json* instanceLevel(const qz::Json& levelId);
     qz::Json* card(const qz::Json& id);
     qz::Json* outfit(const qz::Json& id);
     qz::Json team() const;

@@ -18,8 +18,11 @@
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
+#include "models/FairyModels.h"
 #include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
+#include "models/LevelChapterModels.h"
+#include "models/LevelModels.h"
 #include "models/MailModels.h"
 #include "models/NpcTeamModels.h"
 #include "models/PackageModels.h"
@@ -87,6 +90,7 @@ void installModels() {
         DestinyModels::forget();
     };
     installCollections();
+    Wiring::installPetsAndDungeon();
 }
 
 // The reward, shop, arena, chat and mail stores, each registered for the soft restart.
@@ -154,6 +158,14 @@ void installSession() {
 }
 
 }  // namespace
+
+// The spirit pets and the dungeon's chapters and levels; the fighting pet's buffs reach the cards.
+void Wiring::installPetsAndDungeon() {
+    FairyModels::setup();
+    LevelChapterModels::setup();
+    LevelModels::setup();
+    GuardModels::hooks().combatantUpInfo = [] { return FairyModels::combatantUpInfo(); };
+}
 
 void Wiring::install() {
     installStages();

@@ -157,7 +157,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
     // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the other screen hooks, the guard cards' treasure, pet and
+    // session), the guide (Rookie), the other screen hooks, the guard cards' treasure and
     // fade-text hooks. The session fills the developer command itself when it is made.
     struct Hook {
         const char* name;
@@ -203,6 +203,10 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
          }},
         {"RoleModels::hooks leaderDestinyLv", [] { return bool(qz::RoleModels::hooks().leaderDestinyLv); }},
         {"DestinyModels rows loaded", [] { return qz::DestinyModels::count() > 0; }},
+        {"StoreRegistry FairyModels", [] { return qz::StoreRegistry::isRegistered("FairyModels"); }},
+        {"StoreRegistry LevelChapterModels", [] { return qz::StoreRegistry::isRegistered("LevelChapterModels"); }},
+        {"StoreRegistry LevelModels", [] { return qz::StoreRegistry::isRegistered("LevelModels"); }},
+        {"GuardModels::hooks combatantUpInfo", [] { return bool(qz::GuardModels::hooks().combatantUpInfo); }},
         {"StoreRegistry NpcTeamModels", [] { return qz::StoreRegistry::isRegistered("NpcTeamModels"); }},
         {"StoreRegistry ArenaModels", [] { return qz::StoreRegistry::isRegistered("ArenaModels"); }},
         {"StoreRegistry ChatModels", [] { return qz::StoreRegistry::isRegistered("ChatModels"); }},
