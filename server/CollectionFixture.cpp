@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <cmath>
+
+#include "platform/Clock.h"
 
 namespace gameserver {
 
@@ -182,6 +185,8 @@ CollectionFixture::CollectionFixture(GameServer& game) : game_(game) {
             if (Json* o = outfit(argument(r, "outfitId"))) (*o)["position"] = 0;
             return Json::object();
         });
+    servePets();
+    serveDungeon();
 }
 
 void CollectionFixture::pushAfter(const std::string& service, Json record) {
@@ -208,8 +213,8 @@ void CollectionFixture::mistype(const std::string& service, const std::string& f
     edits_[service] = {field, true};
 }
 
-void CollectionFixture::serve(const std::string& service, Answer answer) {
-    game_.on(service, [this, service, answer = std::move(answer)](GameServer::Exchange& ex) {
+void CollectionFixture::serve(const std::string& service, Answer answer, After after) {
+    game_.on(service, [this, service, answer = std::move(answer), after = std::move(after)](GameServer::Exchange& ex) {
         if (drops_.erase(service)) {
             ex.close();
             return;
@@ -232,6 +237,7 @@ void CollectionFixture::serve(const std::string& service, Answer answer) {
         ex.reply(reply);
         for (const auto& [push, record] : pushes_) ex.push(push, record);
         pushes_.clear();
+        if (after && reply["message"] == 1) after(ex);
     });
 }
 
@@ -244,6 +250,123 @@ Json* CollectionFixture::card(const Json& id) {
 Json* CollectionFixture::outfit(const Json& id) {
     for (Json& o : outfits)
         if (sameId(o["id"], id)) return &o;
+    return nullptr;
+}
+
+// --- spirit pets -------------------------------------------------------------------------------------
+
+void CollectionFixture::servePets() {
+    // Pet 501 is the combatant: animal 3 at level 5.
+    pets = Json::array({
+        {{"id", 501}, {"baseAnimal.id", 3}, {"level", 5}, {"exp", 1200}, {"realm", 0}, {"status", 1}, {"crit", 0}},
+        {{"id", 502}, {"baseAnimal.id", 1}, {"level", 3}, {"exp", 250}, {"realm", 0}, {"status", 0}, {"crit", 0}},
+    });
+    serve("ANIMAL.openAnimalUI", [this](const GameServer::Request&) -> Json { return {{"animalList", pets}}; });
+    serve("ANIMAL.upLevel", [this](const GameServer::Request& r) -> Json {
+        Json* p = pet(argument(r, "id"));
+        if (!p) return {{"message", 2}};
+        const double levels = number(argument(r, "type")) == 2 ? 5 : 1;
+        (*p)["level"] = number((*p)["level"]) + levels;
+        (*p)["exp"] = number((*p)["exp"]) + 600 * levels;
+        return {{"level", (*p)["level"]}, {"exp", (*p)["exp"]}};
+    });
+    serve("ANIMAL.upRealm", [this](const GameServer::Request& r) -> Json {
+        Json* p = pet(argument(r, "id"));
+        if (!p) return {{"message", 2}};
+        (*p)["realm"] = number((*p)["realm"]) + 1;
+        return {{"realm", (*p)["realm"]}};
+    });
+    serve("ANIMAL.setStatus", [this](const GameServer::Request& r) -> Json {
+        if (!pet(argument(r, "id"))) return {{"message", 2}};
+        for (Json& p : pets) p["status"] = sameId(p["id"], argument(r, "id")) ? 1 : 0;
+        return Json::object();
+    });
+    serve(
+        "ANIMAL.compoundAnimal", [](const GameServer::Request&) -> Json { return Json::object(); },
+        [this](GameServer::Exchange& ex) {
+            double next = 501;
+            for (const Json& p : pets) next = std::max(next, number(p["id"]) + 1);
+            const Json made = {{"id", next}, {"baseAnimal.id", argument(ex.request, "baseAnimalId")},
+                               {"level", 1}, {"exp", 0},
+                               {"realm", 0}, {"status", 0},
+                               {"crit", 0}};
+            pets.push_back(made);
+            ex.push("ANIMAL.callFromServer100", {{"animalList", Json::array({made})}});
+        });
+}
+
+Json* CollectionFixture::pet(const Json& id) {
+    for (Json& p : pets)
+        if (sameId(p["id"], id)) return &p;
+    return nullptr;
+}
+
+// --- the dungeon -------------------------------------------------------------------------------------
+
+void CollectionFixture::serveDungeon() {
+    const auto level = [](int sId, int levelId, int fights, int easy, int normal, int hard) {
+        return Json{{"id", sId},          {"baseInstanceNpc.id", levelId}, {"fightCount", fights},
+                    {"npcStatus1", easy}, {"npcStatus2", normal},          {"npcStatus3", hard}};
+    };
+    // Chapter 1 won through on easy, chapter 2 begun, elite chapter 51 open; chapter 3 and 52 not
+    // reached, so the server leaves them out.
+    instances = Json::array({
+        {{"id", 1},
+         {"status", 1},
+         {"npcList", {level(1, 1001, 2, 1, 0, 0), level(2, 1002, 1, 1, 1, 0), level(3, 1003, 3, 1, 1, 1)}},
+         {"awardInfo", "1"}},
+        {{"id", 2},
+         {"status", 1},
+         {"npcList", {level(4, 1011, 20, 1, 0, 0), level(5, 1012, 0, 0, 0, 0), level(6, 1013, 0, 0, 0, 0)}}},
+        {{"id", 51}, {"status", 1}, {"npcList", {level(7, 5001, 0, 0, 0, 0), level(8, 5002, 0, 0, 0, 0)}}},
+    });
+    serve("INSTANCE.getInstanceInfo", [this](const GameServer::Request&) -> Json {
+        return {{"baseInstanceList", instances}, {"lastFightTime", lastFightTime}};
+    });
+    serve("INSTANCE.getInstanceAward", [this](const GameServer::Request& r) -> Json {
+        // The chests of the fixture's chapter 1 are 1 to 3.
+        for (Json& chapter : instances)
+            if (sameId(chapter["id"], Json(1))) {
+                const std::string opened = chapter.value("awardInfo", std::string());
+                chapter["awardInfo"] = opened + (opened.empty() ? "" : "#") + argument(r, "rewardId").dump();
+            }
+        return Json::object();
+    });
+    serve("INSTANCE.fightNpc", [this](const GameServer::Request& r) -> Json {
+        Json* l = instanceLevel(argument(r, "baseInstanceNpcId"));
+        const double star = number(argument(r, "star"));
+        if (!l || star < 1 || star > 3) return {{"message", 2}};
+        l->at("fightCount") = number(l->at("fightCount")) + 1;
+        if (number(argument(r, "endType")) != 1) return {{"fightCount", l->at("fightCount")}};
+        (*l)["npcStatus" + std::to_string(static_cast<int>(star))] = 1;
+        return {{"fightCount", l->at("fightCount")}, {"award", "1002:600#1003:10#1013:4"}};
+    });
+    serve("INSTANCE.raid", [this](const GameServer::Request& r) -> Json {
+        Json* l = instanceLevel(argument(r, "baseInstanceNpcId"));
+        const double count = number(argument(r, "num"));
+        if (!l || count < 1) return {{"message", 2}};
+        l->at("fightCount") = number(l->at("fightCount")) + count;
+        lastFightTime = std::round(platform::wallClock().nowSeconds());
+        Json awards = Json::array();
+        for (int i = 0; i < count; ++i) awards.push_back({{"award", "1002:200#1003:5"}});
+        return {{"awardList", awards}, {"fightCount", l->at("fightCount")}};
+    });
+    serve("INSTANCE.clearRaidCD", [this](const GameServer::Request&) -> Json {
+        lastFightTime = 0;
+        return Json::object();
+    });
+    serve("INSTANCE.resetFightCount", [this](const GameServer::Request& r) -> Json {
+        Json* l = instanceLevel(argument(r, "baseInstanceNpcId"));
+        if (!l) return {{"message", 2}};
+        l->at("fightCount") = 0;
+        return {{"fightCount", 0}};
+    });
+}
+
+Json* CollectionFixture::instanceLevel(const Json& levelId) {
+    for (Json& chapter : instances)
+        for (Json& l : chapter["npcList"])
+            if (sameId(l["baseInstanceNpc.id"], levelId)) return &l;
     return nullptr;
 }
 

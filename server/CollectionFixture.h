@@ -31,6 +31,9 @@ public:
     qz::Json treasures = qz::Json::array();  // BAG.openBag 2
     qz::Json lootInfo = qz::Json::array();   // TREASURE.openLootTreasure `infoList`
     qz::Json avoid = {{"outfitNum", 2}, {"surplusTime", 3600}};
+    qz::Json pets = qz::Json::array();       // as ANIMAL.openAnimalUI sends them
+    qz::Json instances = qz::Json::array();  // baseInstanceList of INSTANCE.getInstanceInfo
+    double lastFightTime = 0;                // of the last mop-up, wall-clock seconds
 
     // --- scripts -------------------------------------------------------------------------------------
     void refuseNext(const std::string& service, int code);
@@ -42,7 +45,6 @@ public:
 
 private:
     using Answer = std::function<qz::Json(const GameServer::Request&)>;
-    void serve(const std::string& service, Answer answer);
     // The item, fragment and treasure bags, refining and the treasure services.
     void serveBags();
     void serveTreasures();
@@ -50,6 +52,13 @@ private:
     // Sent after the reply of the request being answered.
     void pushAfter(const std::string& service, qz::Json record);
     double nextId();
+    using After = std::function<void(GameServer::Exchange&)>;
+    // `after` runs once the reply is out (the pushes that follow a reply).
+    void serve(const std::string& service, Answer answer, After after = {});
+    void servePets();
+    void serveDungeon();
+    qz::Json* pet(const qz::Json& id);
+    qz::Json* instanceLevel(const qz::Json& levelId);
     qz::Json* card(const qz::Json& id);
     qz::Json* outfit(const qz::Json& id);
     qz::Json team() const;

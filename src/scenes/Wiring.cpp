@@ -19,8 +19,11 @@
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
 #include "models/FragmentModels.h"
+#include "models/FairyModels.h"
 #include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
+#include "models/LevelChapterModels.h"
+#include "models/LevelModels.h"
 #include "models/MailModels.h"
 #include "models/NatureModels.h"
 #include "models/NpcTeamModels.h"
@@ -140,6 +143,7 @@ void installModels() {
     };
     installCollections();
     installBagModels();
+    Wiring::installPetsAndDungeon();
 }
 
 // The reward, shop, arena, chat and mail stores, each registered for the soft restart.
@@ -218,6 +222,14 @@ void installSession() {
 }
 
 }  // namespace
+
+// The spirit pets and the dungeon's chapters and levels; the fighting pet's buffs reach the cards.
+void Wiring::installPetsAndDungeon() {
+    FairyModels::setup();
+    LevelChapterModels::setup();
+    LevelModels::setup();
+    GuardModels::hooks().combatantUpInfo = [] { return FairyModels::combatantUpInfo(); };
+}
 
 void Wiring::install() {
     installStages();

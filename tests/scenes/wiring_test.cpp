@@ -174,7 +174,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
     // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
     // session), the guide (Rookie), the other screen hooks (the dungeon map's among them), the guard
-    // cards' pet and fade-text hooks. The session fills the developer command itself when it is made.
+    // cards' fade-text hook. The session fills the developer command itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -236,6 +236,10 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::outfitCount", [] { return bool(qz::ScreenHooks::shared().outfitCount); }},
         {"PropsMiss::hooks use", [] { return bool(qz::PropsMiss::hooks().use); }},
         {"PropsMiss::hooks canUse", [] { return bool(qz::PropsMiss::hooks().canUse); }},
+        {"StoreRegistry FairyModels", [] { return qz::StoreRegistry::isRegistered("FairyModels"); }},
+        {"StoreRegistry LevelChapterModels", [] { return qz::StoreRegistry::isRegistered("LevelChapterModels"); }},
+        {"StoreRegistry LevelModels", [] { return qz::StoreRegistry::isRegistered("LevelModels"); }},
+        {"GuardModels::hooks combatantUpInfo", [] { return bool(qz::GuardModels::hooks().combatantUpInfo); }},
         {"StoreRegistry NpcTeamModels", [] { return qz::StoreRegistry::isRegistered("NpcTeamModels"); }},
         {"StoreRegistry ArenaModels", [] { return qz::StoreRegistry::isRegistered("ArenaModels"); }},
         {"StoreRegistry ChatModels", [] { return qz::StoreRegistry::isRegistered("ChatModels"); }},
