@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/TableMetaHelper.h"
@@ -204,7 +205,14 @@ void installScreens() {
 
 void installSession() {
     AppHooks::shared().destroySocketController = [] { SocketController::destroyInstance(); };
+    AppHooks::shared().destroyMainController = [] { MainController::destroyInstance(); };
     auto& session = SocketController::hooks();
+    session.initMainController = [] { MainController::init(); };
+    session.destroyMainController = [] { MainController::destroyInstance(); };
+    session.otherLogin = [] {
+        const MainController* dispatcher = MainController::getInstance();
+        return dispatcher && dispatcher->otherLogin;
+    };
     session.alert = [](const std::string& text) { DialogView::alert(text); };
     session.netOffAlert = [](const std::string& text, std::function<void()> retry) {
         const auto dialog = DialogView::alert(text, ZOrderConfig::NetOffDialog);

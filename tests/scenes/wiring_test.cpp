@@ -172,9 +172,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     UserModels::user()->setUserIdentify("u-9");
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
-    // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the other screen hooks (the dungeon map's among them), the guard
-    // cards' fade-text hook. The session fills the developer command itself when it is made.
+    // because nothing landed fills them yet: the guide (Rookie), the other screen hooks (the dungeon
+    // map's among them), the guard cards' fade-text hook. The session fills the developer command
+    // itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -276,6 +276,10 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
         {"SocketController::hooks message", [&] { return bool(session.message); }},
+        {"SocketController::hooks initMainController", [&] { return bool(session.initMainController); }},
+        {"SocketController::hooks destroyMainController", [&] { return bool(session.destroyMainController); }},
+        {"SocketController::hooks otherLogin", [&] { return bool(session.otherLogin); }},
+        {"AppHooks::destroyMainController", [&] { return bool(app.destroyMainController); }},
         {"ErrorReport account", [] { return qz::ErrorReport::body("t", "m").find("uid=u-9") != std::string::npos; }},
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
     };
