@@ -41,6 +41,10 @@
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/skeleton/WorldClock.h"
+#include "scenes/GameHooks.h"
+#include "scenes/LoginScene.h"
+#include "scenes/RoleScene.h"
+#include "scenes/StandInMainScene.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -229,6 +233,13 @@ void installSession() {
     };
 }
 
+// The login, role creation and main-city scenes by name; the main city is a stand-in until it is built.
+void installScenes() {
+    LoginScene::registerScene();
+    RoleScene::registerScene();
+    if (StandInMainScene::registerUnlessBuilt()) GameHooks::shared().showMainScene = [] { StandInMainScene::show(); };
+}
+
 }  // namespace
 
 // The spirit pets and the dungeon's chapters and levels; the fighting pet's buffs reach the cards.
@@ -245,6 +256,7 @@ void Wiring::install() {
     installEconomyModels();
     installScreens();
     installSession();
+    installScenes();
 }
 
 }  // namespace qz

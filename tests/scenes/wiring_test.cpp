@@ -18,6 +18,7 @@
 #include "lib/ErrorReport.h"
 #include "lib/Model.h"
 #include "lib/RunningSkills.h"
+#include "lib/SceneFactory.h"
 #include "lib/StoreRegistry.h"
 #include "models/DestinyModels.h"
 #include "models/EquipModels.h"
@@ -36,9 +37,10 @@
 #include "platform/scene/Label.h"
 #include "platform/touch/CustomEvents.h"
 #include "platform/touch/EventDispatcher.h"
+#include "scenes/GameHooks.h"
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
-#include "support/GameServerTest.h"
+#include "support/WiredGameTest.h"
 #include "update/HotUpdate.h"
 #include "views/CcbMap.h"
 #include "views/DialogView.h"
@@ -83,87 +85,9 @@ private:
     Log& log_;
 };
 
-// The product's own wiring over the test game server, which stands where the update server is.
-// The fixture's own application load ran before the wiring, so it is unloaded first.
-class WiringTest : public testsupport::GameServerTest {
+class WiringTest : public testsupport::WiredGameTest {
 protected:
-    WiringTest() : GameServerTest("qz_wiring_") {
-        App::unload();
-        previousPaths = platform::FileUtils::shared().getSearchPaths();
-        platform::FileUtils::shared().setSearchPaths({"", "res/"});
-        qz::ClientInfo::shared().copyFrom(
-            {{"channelName", GameServerServlets::kPartner}, {"private_key", GameServerServlets::kPrivateKey}});
-        qz::ClientInfo::shared().setUpdateServer(http.url("/"));
-        qz::Wiring::install();
-        console.clear();
-    }
-    ~WiringTest() override {
-        platform::HttpClient::shared().reset();  // a server-list request still under way
-        qz::SocketController::destroyInstance();
-        if (auto spinner = qz::Loading::getInstance()) spinner->hide();
-        qz::Loading::destroyInstance();
-        qz::HotUpdate::unload();
-        App::unload();
-        UserModels::unload();
-        qz::GameConfig::shared().reset();
-        qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
-                                "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
-                                "StarRatingV", "ShortStarRating", "TurnTable"})
-            qz::ccb_map().remove(row);
-        qz::ScreenHooks::clear();
-        qz::SocketController::hooks() = {};
-        qz::StoreRegistry::clear();
-        qz::RoleModels::hooks() = {};
-        qz::ModelRegistry::unregisterKind("mercenary");
-        qz::ModelRegistry::unregisterKind("equip");
-        for (const char* kind : {"nature", "treasure", "equip_fragment", "mercenary_fragment", "treasure_fragment"})
-            qz::ModelRegistry::unregisterKind(kind);
-        qz::GuardModels::hooks() = {};
-        qz::PropsMiss::hooks() = {};
-        qz::Entry::clearStages();
-        for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
-        qz::GameSocket::debugNet() = false;
-        qz::Config::current() = qz::Config{};
-        qz::G_serverInfo() = Json();
-        qz::ClientInfo::shared().reset();
-        platform::FileUtils::shared().setSearchPaths(previousPaths);
-    }
-
-    // The server-list requests the update server received.
-    std::vector<testsupport::LoopbackHttpServer::Request> serverListRequests() const {
-        std::vector<testsupport::LoopbackHttpServer::Request> found;
-        for (const auto& request : http.requests()) {
-            if (request.path == "/serverListServlet") found.push_back(request);
-        }
-        return found;
-    }
-    // Frames until the login placeholder has been shown `count` times in all.
-    bool untilLogins(std::size_t count) {
-        return testsupport::pumpUntil(clock, [&] {
-            std::size_t seen = 0;
-            const std::string& text = console.text();
-            for (auto at = text.find(kLogin); at != std::string::npos; at = text.find(kLogin, at + 1)) ++seen;
-            return seen >= count;
-        });
-    }
-
-    template <class T>
-    std::vector<std::shared_ptr<T>> shown() const {
-        std::vector<std::shared_ptr<T>> found;
-        collect(*Director::shared().getRunningScene(), found);
-        return found;
-    }
-    template <class T>
-    static void collect(const platform::Node& node, std::vector<std::shared_ptr<T>>& found) {
-        for (const auto& child : node.getChildren()) {
-            if (auto view = std::dynamic_pointer_cast<T>(child)) found.push_back(view);
-            collect(*child, found);
-        }
-    }
-
-    static constexpr const char* kLogin = "a placeholder scene stands in";
-    std::vector<std::string> previousPaths;
+    WiringTest() : WiredGameTest("qz_wiring_") {}
 };
 
 TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
@@ -282,6 +206,10 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"AppHooks::destroyMainController", [&] { return bool(app.destroyMainController); }},
         {"ErrorReport account", [] { return qz::ErrorReport::body("t", "m").find("uid=u-9") != std::string::npos; }},
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
+        {"SceneFactory LoginScene", [] { return qz::SceneFactory::has("LoginScene"); }},
+        {"SceneFactory RoleScene", [] { return qz::SceneFactory::has("RoleScene"); }},
+        {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
+        {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }
@@ -314,7 +242,7 @@ TEST_F(WiringTest, TheCloudEffectCarriesItsSkeletonAndPlaysOpen) {
 
 TEST_F(WiringTest, StartUpAsksTheServerListThenOpensTheLogin) {
     ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
-    ASSERT_TRUE(untilLogins(1));
+    ASSERT_TRUE(untilNewLogin());
     EXPECT_FALSE(console.contains("the account store is not available yet"));
     EXPECT_TRUE(console.contains("server list: 1 servers"));
     const auto asked = serverListRequests();
@@ -371,7 +299,7 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     hooks.resumeSkeletonClock = [&] { steps.push_back("skeleton clock"); };
 
     qz::Entry::runStage(qz::Entry::kApp);
-    ASSERT_TRUE(untilLogins(1));
+    ASSERT_TRUE(untilNewLogin());
     const std::shared_ptr<App> old = App::current();
     ASSERT_NE(old, nullptr);
     const UserModels::Ptr oldUser = UserModels::user();
@@ -421,7 +349,7 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     // record, without the old one's id or server list, so it asks for the list again.
     clock.advance(0.15);
     EXPECT_EQ(qz::HotUpdate::current(), nullptr);
-    ASSERT_TRUE(untilLogins(2));
+    ASSERT_TRUE(untilNewLogin());
     const std::shared_ptr<App> fresh = App::current();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, old);
@@ -445,7 +373,7 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     // Restart after restart: the platform listeners never pile up.
     for (std::size_t i = 0; i < 3; ++i) {
         App::current()->reset();
-        ASSERT_TRUE(untilLogins(3 + i));
+        ASSERT_TRUE(untilNewLogin());
     }
     EXPECT_EQ(Director::shared().eventDispatcher().listenerCount(), baseline + 3);
 }
