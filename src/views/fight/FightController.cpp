@@ -11,7 +11,7 @@ bool& FightController::is_auto() {
 }
 
 FightController::FightController(BattleContext& ctx, FightView& view, FightEventSink& events, PlayerFactory players,
-                                 std::vector<Json>* log)
+                                 FightLog* log)
     : ctx_(ctx), view_(&view), events_(events), players_(std::move(players)), log_(log) {
     FightUnitModels& hero = ctx_.HeroModels;
     FightUnitModels& npc = ctx_.NpcModels;
@@ -90,10 +90,19 @@ bool FightController::beginRound() {
         finish(true);
         return false;
     }
-    if (log_) log_->push_back(Json{{"round", roundIndex}});
-    Json shown = pHero->refreshEffects();
-    for (Json& e : pNpc->refreshEffects()) shown.push_back(std::move(e));
-    if (log_ && !shown.empty()) log_->push_back(Json{{"round_effects", std::move(shown)}});
+    if (log_) {
+        FightLogEntry& entry = log_->emplace_back();
+        entry.kind = FightLogEntry::Kind::Round;
+        entry.round = roundIndex;
+    }
+    shown_.clear();
+    pHero->refreshEffects(shown_);
+    pNpc->refreshEffects(shown_);
+    if (log_ && !shown_.empty()) {
+        FightLogEntry& entry = log_->emplace_back();
+        entry.kind = FightLogEntry::Kind::RoundEffects;
+        entry.effects = shown_;
+    }
     view_->updateRound(roundIndex, roundCount);
     if (isOver()) {
         // Nothing will play, so no player ends the fight: end it at the next frame unless one still runs.
@@ -121,15 +130,19 @@ void FightController::nextAction() {
         unit->addAttackNum();
         TeamController& own = unit->parent() == &ctx_.HeroModels ? *pHero : *pNpc;
         if (own.doAtk(*unit, *own.enemyTeam)) break;
-        if (log_) log_->push_back(Json{{"pass", unit->id}});
+        if (log_) {
+            FightLogEntry& entry = log_->emplace_back();
+            entry.kind = FightLogEntry::Kind::Pass;
+            entry.unit_id = unit->id;
+        }
     }
     inNext_ = false;
 }
 
-void FightController::play(TeamController& side, TeamController& enemy, Json record) {
+void FightController::play(TeamController& side, TeamController& enemy, ActionRecord record) {
     if (released_) return;
-    FightUnit* actor = ctx_.findUnit(record["atker"]["id"].get_ref<const std::string&>());
-    const bool advance = record["advance_skill"].get<bool>();
+    FightUnit* actor = ctx_.findUnit(record.atker_id);
+    const bool advance = record.advance_skill;
     const bool pet = actor && actor->isFairy;
     const bool ownPet = pet && actor->is_own_fairy;
     const bool boss = actor && (*actor)[FightUnit::is_boss] == 1 && advance;
@@ -147,17 +160,20 @@ void FightController::play(TeamController& side, TeamController& enemy, Json rec
         --running_;
         if (pet && advance) events_.trigger("fairy_skill_after", Json{{"own", ownPet}});
         if (boss) events_.trigger("boss_skill_after", Json::object());
+        const bool reapDue = done_.empty();
         for (auto it = live_.begin(); it != live_.end(); ++it)
             if (it->get() == raw) {
                 done_.push_back(std::move(*it));
                 live_.erase(it);
                 break;
             }
-        view_->performWithDelay(
-            [this, alive] {
-                if (!alive.expired()) reap();
-            },
-            0);
+        // Ended players go at the next frame (this one is still running); one reap takes them all.
+        if (reapDue)
+            view_->performWithDelay(
+                [this, alive] {
+                    if (!alive.expired()) reap();
+                },
+                0);
         if (pet) petEnded();
     };
     if (pet && advance) events_.trigger("fairy_skill_before", Json{{"own", ownPet}});
@@ -194,7 +210,12 @@ void FightController::petEnded() {
 void FightController::finish(bool roundOut) {
     if (ended_ || released_) return;
     ended_ = true;
-    if (log_) log_->push_back(Json{{"end", roundOut ? "round_out" : "fight_end"}, {"win", ctx_.NpcModels.isAllDie()}});
+    if (log_) {
+        FightLogEntry& entry = log_->emplace_back();
+        entry.kind = FightLogEntry::Kind::End;
+        entry.roundOut = roundOut;
+        entry.win = ctx_.NpcModels.isAllDie();
+    }
     const auto handler = roundOut ? onRoundOut : onFightEnd;
     if (handler) handler();
 }

@@ -8,6 +8,7 @@
 #include "views/fight/ActionPlayer.h"
 #include "views/fight/BattleContext.h"
 #include "views/fight/FightEventSink.h"
+#include "views/fight/FightLogEntry.h"
 #include "views/fight/FightView.h"
 #include "views/fight/TeamController.h"
 
@@ -17,9 +18,9 @@ namespace qz::fight {
 // action players. It decides everything on the battle context's typed units; the view only plays.
 class FightController {
 public:
-    // `log`, when given, receives one JSON record per round, round-start effects, action, pass and end.
+    // `log`, when given, receives one entry per round, round-start effects, action, pass and end.
     FightController(BattleContext& ctx, FightView& view, FightEventSink& events, PlayerFactory players,
-                    std::vector<Json>* log = nullptr);
+                    FightLog* log = nullptr);
     ~FightController();
     FightController(const FightController&) = delete;
     FightController& operator=(const FightController&) = delete;
@@ -43,12 +44,12 @@ public:
     std::unique_ptr<TeamController> pNpc;
 
     // Used by the team controllers and the players.
-    void play(TeamController& side, TeamController& enemy, Json record);
+    void play(TeamController& side, TeamController& enemy, ActionRecord record);
     bool isOver() const;
     int runningPlayers() const { return running_; }
     bool isAnimalSkilling() const { return petsPlaying_ > 0; }
     bool released() const { return released_; }
-    std::vector<Json>* log() const { return log_; }
+    FightLog* log() const { return log_; }
 
 private:
     void nextAction();
@@ -64,7 +65,8 @@ private:
     FightView* view_;
     FightEventSink& events_;
     PlayerFactory players_;
-    std::vector<Json>* log_;
+    FightLog* log_;
+    std::vector<EffectInstance> shown_;  // the round-start effects, kept for their capacity
     std::vector<std::unique_ptr<ActionPlayer>> live_;
     std::vector<std::unique_ptr<ActionPlayer>> done_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -163,6 +163,8 @@ std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const Fi
     if (inst.effect->base_value_type == 3 && inst.effect->occasion == 2) inst.amount -= 1;
     inst.attack_num = caster[attack_num];
     inst.atker_id = caster.id;
+    inst.atker_models = caster.parent();
+    inst.atker_number = caster.number;
     if (const auto impact = Effect::getImpactValue(inst, *this)) {
         attribute(impact->second) += impact->first;
         inst.hasImpact = true;
@@ -196,10 +198,10 @@ std::vector<EffectInstance> FightUnit::refreshEffects() {
 
 std::vector<EffectInstance> FightUnit::removeExpireEffects() {
     std::vector<EffectInstance> expired;
-    BattleContext& ctx = parent_->context();
     for (std::size_t i = 0; i < take_effects.size();) {
         EffectInstance& inst = take_effects[i];
-        const FightUnit* caster = ctx.findUnit(inst.atker_id);
+        const FightUnit* caster = inst.atker_models ? inst.atker_models->findNumber(inst.atker_number)
+                                                    : parent_->context().findUnit(inst.atker_id);
         if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
             ++i;
             continue;

@@ -60,6 +60,7 @@ public:
     static int statIndex(std::string_view name);
 
     std::string id;
+    long number = 0;  // the counter value in `id`
     int position = 0;
     std::array<double, kStatCount> stat{};
     std::map<std::string, double, std::less<>> otherStats;  // effect targets outside the typed set

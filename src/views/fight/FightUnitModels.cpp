@@ -84,7 +84,8 @@ void FightUnitModels::replace(std::vector<std::unique_ptr<FightUnit>> units) {
 }
 
 void FightUnitModels::add(std::unique_ptr<FightUnit> u) {
-    u->id = className_ + "-" + std::to_string(ctx_.nextUnitNumber(*this));
+    u->number = ctx_.nextUnitNumber(*this);
+    u->id = className_ + "-" + std::to_string(u->number);
     u->setParent(this);
     units_.push_back(std::move(u));
 }
@@ -209,6 +210,18 @@ FightUnit* FightUnitModels::findWithIndex(int position) const {
 FightUnit* FightUnitModels::find(std::string_view id) const {
     for (const auto& u : units_)
         if (u->id == id) return u.get();
+    return nullptr;
+}
+
+FightUnit* FightUnitModels::findNumber(long number) const {
+    // Numbers rise in insertion order, so the unit is usually at its offset from the first.
+    if (!units_.empty()) {
+        const long at = number - units_.front()->number;
+        if (at >= 0 && at < static_cast<long>(units_.size()) && units_[static_cast<std::size_t>(at)]->number == number)
+            return units_[static_cast<std::size_t>(at)].get();
+    }
+    for (const auto& u : units_)
+        if (u->number == number) return u.get();
     return nullptr;
 }
 

@@ -2,43 +2,39 @@
 
 namespace qz::fight {
 
-void RecordingFightView::note(const std::string& what) {
-    if (record_) calls.push_back(Json(now_).dump() + " " + what);
-}
-
 void RecordingFightView::addNode(const FightUnit& unit) {
     nodes_[unit.id] = std::make_unique<RecordingFighterNode>(*this, unit.id, unit[FightUnit::hp]);
 }
 
 void RecordingFightView::addLeftUnit(int position, const FightUnit& unit) {
     addNode(unit);
-    note("addLeftUnit " + std::to_string(position) + " " + unit.id);
+    note([&] { return "addLeftUnit " + std::to_string(position) + " " + unit.id; });
 }
 
 void RecordingFightView::addRightUnit(int position, const FightUnit& unit) {
     addNode(unit);
-    note("addRightUnit " + std::to_string(position) + " " + unit.id);
+    note([&] { return "addRightUnit " + std::to_string(position) + " " + unit.id; });
 }
 
 void RecordingFightView::loadLeftFairySkills(const Json& skills) {
-    note("loadLeftFairySkills " + skills.dump());
+    note([&] { return "loadLeftFairySkills " + skills.dump(); });
 }
 
 void RecordingFightView::setLeftFairy(const FightUnit& pet) {
-    note("setLeftFairy " + pet.id);
+    note([&] { return "setLeftFairy " + pet.id; });
 }
 
 void RecordingFightView::setRightFairy(const FightUnit& pet) {
-    note("setRightFairy " + pet.id);
+    note([&] { return "setRightFairy " + pet.id; });
 }
 
 void RecordingFightView::updateRound(int roundIndex, int roundCount) {
     round = {roundIndex, roundCount};
-    note("updateRound " + std::to_string(roundIndex) + "/" + std::to_string(roundCount));
+    note([&] { return "updateRound " + std::to_string(roundIndex) + "/" + std::to_string(roundCount); });
 }
 
 void RecordingFightView::onFairyEnergyChange(double energy) {
-    note("onFairyEnergyChange " + Json(energy).dump());
+    note([&] { return "onFairyEnergyChange " + Json(energy).dump(); });
 }
 
 void RecordingFightView::performWithDelay(std::function<void()> fn, double seconds) {

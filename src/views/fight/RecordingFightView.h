@@ -39,7 +39,11 @@ public:
     void tapFairySkill(long skillId) {
         if (doFairySkill_) doFairySkill_(skillId);
     }
-    void note(const std::string& what);
+    // `what` makes the text; it is not called when the view does not record.
+    template <class F>
+    void note(F&& what) {
+        if (record_) calls.push_back(Json(now_).dump() + " " + what());
+    }
     std::vector<std::string> calls;
     std::pair<int, int> round{0, 0};
 
