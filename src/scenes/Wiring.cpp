@@ -39,6 +39,7 @@
 #include "views/Tipsbox.h"
 #include "views/UserState.h"
 #include "views/ZOrderConfig.h"
+#include "views/common/Article.h"
 #include "views/common/ColumnarBar.h"
 #include "views/common/DragonBonesNode.h"
 #include "views/common/NumberBox.h"
@@ -117,6 +118,7 @@ void installScreens() {
     ScrollListPane::registerClass();
     ColumnarBar::registerClass();
     NumberBox::registerClass();
+    Article::registerClass();
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {

@@ -98,7 +98,8 @@ protected:
         UserModels::unload();
         qz::GameConfig::shared().reset();
         qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox"}) qz::ccb_map().remove(row);
+        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article"})
+            qz::ccb_map().remove(row);
         qz::ScreenHooks::clear();
         qz::SocketController::hooks() = {};
         qz::StoreRegistry::clear();
@@ -221,6 +222,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
         {"ccb_map NumberBox", [] { return qz::ccb_map().has("NumberBox"); }},
+        {"ccb_map Article", [] { return qz::ccb_map().has("Article"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
