@@ -49,6 +49,8 @@ public:
     int runningPlayers() const { return running_; }
     bool isAnimalSkilling() const { return petsPlaying_ > 0; }
     bool released() const { return released_; }
+    // Expires when the controller is gone: what a delay on the view checks before it reaches in.
+    std::weak_ptr<bool> aliveToken() const { return alive_; }
     FightLog* log() const { return log_; }
 
 private:
@@ -59,6 +61,7 @@ private:
     void finish(bool roundOut);
     void ownPetChanged(FightUnit& pet);
     void enemyPetChanged(FightUnit& pet);
+    void playerEnded(ActionPlayer* player);
     void reap();
 
     BattleContext& ctx_;
@@ -67,7 +70,15 @@ private:
     PlayerFactory players_;
     FightLog* log_;
     std::vector<EffectInstance> shown_;  // the round-start effects, kept for their capacity
-    std::vector<std::unique_ptr<ActionPlayer>> live_;
+    class Playing {
+    public:
+        std::unique_ptr<ActionPlayer> player;
+        bool pet = false;
+        bool ownPet = false;
+        bool advance = false;
+        bool boss = false;
+    };
+    std::vector<Playing> live_;
     std::vector<std::unique_ptr<ActionPlayer>> done_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int running_ = 0;

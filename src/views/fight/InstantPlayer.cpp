@@ -15,7 +15,7 @@ void InstantPlayer::start() {
     }
     // The view may outlive this player (a controller released mid-fight).
     view_.performWithDelay(
-        [this, alive = std::weak_ptr<bool>(alive_)] {
+        [this, alive = controller_.aliveToken()] {
             if (!alive.expired()) finish();
         },
         0);

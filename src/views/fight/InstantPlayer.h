@@ -22,7 +22,6 @@ private:
     FightView& view_;
     ActionRecord record_;
     FightLog* log_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qz::fight

@@ -1,5 +1,7 @@
 #include "views/fight/RecordingFightView.h"
 
+#include <algorithm>
+
 namespace qz::fight {
 
 void RecordingFightView::addNode(const FightUnit& unit) {
@@ -37,9 +39,19 @@ void RecordingFightView::onFairyEnergyChange(double energy) {
     note([&] { return "onFairyEnergyChange " + Json(energy).dump(); });
 }
 
+namespace {
+
+// The heap's order: the top is the delay that runs first.
+bool later(const auto& a, const auto& b) {
+    return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+}
+
+}  // namespace
+
 void RecordingFightView::performWithDelay(std::function<void()> fn, double seconds) {
     if (!fn) return;
-    queue_.emplace(std::make_pair(now_ + (seconds > 0 ? seconds : 0), seq_++), std::move(fn));
+    queue_.push_back(Delay{now_ + (seconds > 0 ? seconds : 0), seq_++, std::move(fn)});
+    std::push_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
 }
 
 FighterNode* RecordingFightView::getUnitById(const std::string& id) {
@@ -48,10 +60,12 @@ FighterNode* RecordingFightView::getUnitById(const std::string& id) {
 }
 
 bool RecordingFightView::runOne(double until) {
-    if (queue_.empty() || queue_.begin()->first.first > until) return false;
-    auto node = queue_.extract(queue_.begin());
-    now_ = node.key().first;
-    node.mapped()();
+    if (queue_.empty() || queue_.front().at > until) return false;
+    std::pop_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
+    Delay next = std::move(queue_.back());
+    queue_.pop_back();
+    now_ = next.at;
+    next.fn();
     return true;
 }
 

@@ -20,12 +20,13 @@ std::vector<FightUnit*> TeamController::getTargets(const FightUnit& a, int range
     const std::size_t n = num <= 0 ? 1 : static_cast<std::size_t>(num);
     const int line = a.isFairy ? 2 : (a.position % 2 == 1 ? 1 : 2);
     std::vector<FightUnit*> out;
-    const auto take = [&](std::vector<FightUnit*> v) {
+    const auto take = [&](std::vector<FightUnit*>& v) {
         if (v.size() > n) v.resize(n);
-        return v;
+        return std::move(v);
     };
     switch (range) {
         case 1:
+            out.reserve(2);
             for (int g = 0; g < 3; ++g) {
                 FightUnit* first = getMember(g * 2 + line);
                 FightUnit* second = getMember(g * 2 + 3 - line);
@@ -42,6 +43,7 @@ std::vector<FightUnit*> TeamController::getTargets(const FightUnit& a, int range
             return take(out);
         }
         case 3: {
+            out.reserve(3);
             int picked = 1;
             for (int g = 0, found = 0; g < 3 && !found; ++g)
                 for (int l : {line, 3 - line})
@@ -150,15 +152,16 @@ void TeamController::removeExpireEffects(std::vector<EffectInstance>& out) {
 void TeamController::refreshEffects(std::vector<EffectInstance>& out) {
     for (const auto& owned : models.units()) {
         FightUnit& u = *owned;
-        const auto shown = u.refreshEffects();
+        auto shown = u.refreshEffects();
         if (shown.empty()) continue;
         FighterNode* node = view.getUnitById(u.id);
-        for (const EffectInstance& e : shown) {
-            out.push_back(e);
+        for (EffectInstance& e : shown) {
+            out.push_back(std::move(e));
+            const EffectInstance& kept = out.back();
             if (!node) continue;
-            node->showEffectInfo(e);
-            if (e.hasImpact && e.impact_attribute == "hp") {
-                node->addHp(e.impact_value);
+            node->showEffectInfo(kept);
+            if (kept.hasImpact && kept.impact_attribute == "hp") {
+                node->addHp(kept.impact_value);
                 if (node->isDie()) node->play("Dead", [node] { node->hide(); });
             }
         }
