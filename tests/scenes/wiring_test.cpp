@@ -22,9 +22,12 @@
 #include "lib/StoreRegistry.h"
 #include "models/DestinyModels.h"
 #include "models/EquipModels.h"
+#include "models/FragmentModels.h"
 #include "models/GuardModels.h"
+#include "models/NatureModels.h"
 #include "models/RoleModels.h"
 #include "models/ShopModels.h"
+#include "models/TreasureModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
@@ -46,6 +49,7 @@
 #include "views/Tipsbox.h"
 #include "views/common/DragonBonesNode.h"
 #include "views/popups/MissView.h"
+#include "views/popups/PropsMiss.h"
 
 namespace {
 
@@ -58,6 +62,11 @@ using testsupport::GameServerServlets;
 using Log = std::vector<std::string>;
 
 class GuardStore : public qz::Model<GuardStore> {};
+
+std::shared_ptr<qz::Store> kindStore(const char* kind) {
+    const auto* hooks = qz::ModelRegistry::find(kind);
+    return hooks && hooks->store ? hooks->store() : nullptr;
+}
 class DestinyStore : public qz::Model<DestinyStore> {};
 
 // A skill playback that, like the battle's, takes itself out of its map when it is released.
@@ -87,9 +96,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     UserModels::user()->setUserIdentify("u-9");
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
-    // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the other screen hooks, the guard cards' treasure, pet and
-    // fade-text hooks. The session fills the developer command itself when it is made.
+    // because nothing landed fills them yet: the guide (Rookie), the other screen hooks (the dungeon
+    // map's among them), the guard cards' fade-text hook. The session fills the developer command
+    // itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -134,6 +143,27 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
          }},
         {"RoleModels::hooks leaderDestinyLv", [] { return bool(qz::RoleModels::hooks().leaderDestinyLv); }},
         {"DestinyModels rows loaded", [] { return qz::DestinyModels::count() > 0; }},
+        {"StoreRegistry NatureModels", [] { return qz::StoreRegistry::isRegistered("NatureModels"); }},
+        {"StoreRegistry FragmentModels", [] { return qz::StoreRegistry::isRegistered("FragmentModels"); }},
+        {"StoreRegistry TreasureModels", [] { return qz::StoreRegistry::isRegistered("TreasureModels"); }},
+        {"StoreRegistry RefiningModels", [] { return qz::StoreRegistry::isRegistered("RefiningModels"); }},
+        {"StoreRegistry SkillModels", [] { return qz::StoreRegistry::isRegistered("SkillModels"); }},
+        {"ModelRegistry nature store", [] { return kindStore("nature") == qz::NatureModels::store(); }},
+        {"ModelRegistry treasure store", [] { return kindStore("treasure") == qz::TreasureModels::store(); }},
+        {"ModelRegistry equip_fragment store",
+         [] { return kindStore("equip_fragment") == qz::FragmentModels::store(); }},
+        {"ModelRegistry mercenary_fragment store",
+         [] { return kindStore("mercenary_fragment") == qz::FragmentModels::store(); }},
+        {"ModelRegistry treasure_fragment store",
+         [] { return kindStore("treasure_fragment") == qz::FragmentModels::store(); }},
+        {"GuardModels::hooks treasureUpInfo", [] { return bool(qz::GuardModels::hooks().treasureUpInfo); }},
+        {"ScreenHooks::outfitCount", [] { return bool(qz::ScreenHooks::shared().outfitCount); }},
+        {"PropsMiss::hooks use", [] { return bool(qz::PropsMiss::hooks().use); }},
+        {"PropsMiss::hooks canUse", [] { return bool(qz::PropsMiss::hooks().canUse); }},
+        {"StoreRegistry FairyModels", [] { return qz::StoreRegistry::isRegistered("FairyModels"); }},
+        {"StoreRegistry LevelChapterModels", [] { return qz::StoreRegistry::isRegistered("LevelChapterModels"); }},
+        {"StoreRegistry LevelModels", [] { return qz::StoreRegistry::isRegistered("LevelModels"); }},
+        {"GuardModels::hooks combatantUpInfo", [] { return bool(qz::GuardModels::hooks().combatantUpInfo); }},
         {"StoreRegistry NpcTeamModels", [] { return qz::StoreRegistry::isRegistered("NpcTeamModels"); }},
         {"StoreRegistry ArenaModels", [] { return qz::StoreRegistry::isRegistered("ArenaModels"); }},
         {"StoreRegistry ChatModels", [] { return qz::StoreRegistry::isRegistered("ChatModels"); }},
@@ -148,15 +178,32 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::secretShopTokenNum", [] { return bool(qz::ScreenHooks::shared().secretShopTokenNum); }},
         {"ScreenHooks::secretShopEvents", [] { return bool(qz::ScreenHooks::shared().secretShopEvents); }},
         {"ScreenHooks::buyCoin", [] { return bool(qz::ScreenHooks::shared().buyCoin); }},
+        {"ScreenHooks::leaderCard", [] { return bool(qz::ScreenHooks::shared().leaderCard); }},
+        {"ScreenHooks::leaderLevelUpInfo", [] { return bool(qz::ScreenHooks::shared().leaderLevelUpInfo); }},
+        {"ScreenHooks::fightPower", [] { return bool(qz::ScreenHooks::shared().fightPower); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
         {"ccb_map NumberBox", [] { return qz::ccb_map().has("NumberBox"); }},
         {"ccb_map Article", [] { return qz::ccb_map().has("Article"); }},
+        {"ccb_map ArticleCount", [] { return qz::ccb_map().has("ArticleCount"); }},
+        {"ccb_map CardHead", [] { return qz::ccb_map().has("CardHead"); }},
+        {"ccb_map EquipBox", [] { return qz::ccb_map().has("EquipBox"); }},
+        {"ccb_map EquipCard", [] { return qz::ccb_map().has("EquipCard"); }},
+        {"ccb_map GuardCard", [] { return qz::ccb_map().has("GuardCard"); }},
+        {"ccb_map TreasureBox", [] { return qz::ccb_map().has("TreasureBox"); }},
+        {"ccb_map StarRating", [] { return qz::ccb_map().has("StarRating"); }},
+        {"ccb_map StarRatingV", [] { return qz::ccb_map().has("StarRatingV"); }},
+        {"ccb_map ShortStarRating", [] { return qz::ccb_map().has("ShortStarRating"); }},
+        {"ccb_map TurnTable", [] { return qz::ccb_map().has("TurnTable"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
         {"SocketController::hooks message", [&] { return bool(session.message); }},
+        {"SocketController::hooks initMainController", [&] { return bool(session.initMainController); }},
+        {"SocketController::hooks destroyMainController", [&] { return bool(session.destroyMainController); }},
+        {"SocketController::hooks otherLogin", [&] { return bool(session.otherLogin); }},
+        {"AppHooks::destroyMainController", [&] { return bool(app.destroyMainController); }},
         {"ErrorReport account", [] { return qz::ErrorReport::body("t", "m").find("uid=u-9") != std::string::npos; }},
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
         {"SceneFactory LoginScene", [] { return qz::SceneFactory::has("LoginScene"); }},
@@ -165,6 +212,22 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
+}
+
+TEST_F(WiringTest, TheBagHooksReachTheRealStores) {
+    qz::GameConfig::shared().load();
+    qz::NatureModels::refresh(Json::array({{{"id", 1}, {"baseOutfit.id", 90001}, {"lapNum", 5}},
+                                           {{"id", 2}, {"baseOutfit.id", 90001}, {"lapNum", 4}},
+                                           {{"id", 3}, {"baseOutfit.id", 150003}, {"lapNum", 1}}}));
+    EXPECT_EQ(qz::ScreenHooks::shared().outfitCount(90001), 9);
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(90001), true);
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(150003), false) << "a key is not used";
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(170001), std::nullopt);
+
+    const auto t1 =
+        qz::TreasureModels::create({{"id", 5}, {"baseOutfit.id", 300001}, {"strongNum", 5}, {"refineNum", 1}});
+    EXPECT_EQ(qz::GuardModels::hooks().treasureUpInfo(*t1, 1), (Json{{"atk", 40}, {"crit", 5}}));
+    EXPECT_EQ(qz::GuardModels::hooks().treasureUpInfo(*t1, 2), (Json{{"hp", 0.05}}));
 }
 
 TEST_F(WiringTest, TheCloudEffectCarriesItsSkeletonAndPlaysOpen) {

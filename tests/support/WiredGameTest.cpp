@@ -11,6 +11,7 @@
 #include "lib/RunningSkills.h"
 #include "lib/SceneFactory.h"
 #include "lib/StoreRegistry.h"
+#include "models/GuardModels.h"
 #include "models/RoleModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
@@ -25,6 +26,7 @@
 #include "views/CcbMap.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/popups/PropsMiss.h"
 
 namespace testsupport {
 
@@ -50,7 +52,9 @@ WiredGameTest::~WiredGameTest() {
     qz::UserModels::unload();
     qz::GameConfig::shared().reset();
     qz::ErrorReport::setAccountHook({});
-    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article"})
+    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                            "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                            "StarRatingV", "ShortStarRating", "TurnTable"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
     qz::GameHooks::clear();
@@ -60,6 +64,10 @@ WiredGameTest::~WiredGameTest() {
     qz::RoleModels::hooks() = {};
     qz::ModelRegistry::unregisterKind("mercenary");
     qz::ModelRegistry::unregisterKind("equip");
+    for (const char* kind : {"nature", "treasure", "equip_fragment", "mercenary_fragment", "treasure_fragment"})
+        qz::ModelRegistry::unregisterKind(kind);
+    qz::GuardModels::hooks() = {};
+    qz::PropsMiss::hooks() = {};
     qz::Entry::clearStages();
     for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
     qz::GameSocket::debugNet() = false;
