@@ -19,8 +19,8 @@
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
-#include "models/FragmentModels.h"
 #include "models/FairyModels.h"
+#include "models/FragmentModels.h"
 #include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
 #include "models/LevelChapterModels.h"
@@ -68,6 +68,7 @@
 #include "views/common/TreasureBox.h"
 #include "views/common/TurnTable.h"
 #include "views/popups/PropsMiss.h"
+#include "views/shared/RoleUpgradeBox.h"
 
 namespace qz {
 
@@ -211,6 +212,10 @@ void installSession() {
     AppHooks::shared().destroySocketController = [] { SocketController::destroyInstance(); };
     AppHooks::shared().destroyMainController = [] { MainController::destroyInstance(); };
     auto& session = SocketController::hooks();
+    MainController::hooks().roleUpgradeBox = [](const Json& levelUp, int) {
+        const Json level = levelUp.value("level", Json());
+        RoleUpgradeBox::open(levelUp.value("roleAttrs", Json::object()), level.is_number() ? level.get<double>() : 0);
+    };
     session.initMainController = [] { MainController::init(); };
     session.destroyMainController = [] { MainController::destroyInstance(); };
     session.otherLogin = [] {

@@ -223,7 +223,9 @@ TEST_F(RoadTest, ANewPlayerTypesAnAccountCreatesARoleLoadsAndReachesTheMainCity)
 
     ASSERT_TRUE(until([] { return running<qz::StandInMainScene>() != nullptr; }));
     EXPECT_EQ(loadingServices(),
-              (std::vector<std::string>{"BAG.openBag", "MERCENARY.openMercenaryUI", "BAG.openBag", "EMAIL.getAllEmails",
+              (std::vector<std::string>{"BAG.openBag", "BAG.openBag", "BAG.openBag", "BAG.openBag", "BAG.openBag",
+                                        "BAG.openBag", "ANIMAL.openAnimalUI", "MERCENARY.openMercenaryUI",
+                                        "BAG.openBag", "INSTANCE.getInstanceInfo", "EMAIL.getAllEmails",
                                         "ROLE.openAwardUI", "MALL.openShopUI"}));
     EXPECT_TRUE(console.contains("[LOADING] 12 steps: 2.0%"));
     for (int i = 1; i <= 12; ++i) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/ModelRegistry.h"
@@ -210,6 +211,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"SceneFactory RoleScene", [] { return qz::SceneFactory::has("RoleScene"); }},
         {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
+        {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }
