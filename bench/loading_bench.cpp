@@ -109,6 +109,7 @@ struct World {
             game.pump();
             serverCpu += threadCpu() - before;
             clock.advance(1.0 / 60);
+            ++framesRun;
         }
     }
 
@@ -121,6 +122,7 @@ struct World {
     testsupport::TestGameServer game;
     testsupport::GameServerServlets servlets;
     double serverCpu = 0;
+    std::int64_t framesRun = 0;
 };
 
 World& world() {
@@ -167,8 +169,14 @@ void BM_LoadingAgainstItsReceivePath(benchmark::State& state) {
     const auto schema = qz::ServiceMeta::current();
     qz::ReplyReader reader;
 
+    // What a frame costs with nothing to do (the main city standing), for scale.
+    const double idleBefore = threadCpu();
+    for (int i = 0; i < 120; ++i) w.clock.advance(1.0 / 60);
+    const double idleFrame = (threadCpu() - idleBefore) / 120;
+
     double loading = 0, receive = 0;
     std::int64_t runs = 0;
+    const std::int64_t framesBefore = w.framesRun;
     for (auto _ : state) {
         loading += loadOnce(nullptr);
         const double before = threadCpu();
@@ -183,6 +191,8 @@ void BM_LoadingAgainstItsReceivePath(benchmark::State& state) {
     state.counters["receive_ms"] = receive / static_cast<double>(runs) * 1e3;
     state.counters["replies"] = static_cast<double>(frames.size());
     state.counters["rest_over_receive"] = (loading - receive) / receive;
+    state.counters["frames"] = static_cast<double>(w.framesRun - framesBefore) / static_cast<double>(runs);
+    state.counters["idle_frame_ms"] = idleFrame * 1e3;
 }
 BENCHMARK(BM_LoadingAgainstItsReceivePath)->Unit(benchmark::kMillisecond)->Iterations(20);
 
