@@ -36,6 +36,7 @@
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
 #include "support/GameServerTest.h"
+#include "support/Unwiring.h"
 #include "update/HotUpdate.h"
 #include "views/CcbMap.h"
 #include "views/DialogView.h"
@@ -90,28 +91,7 @@ protected:
     }
     ~WiringTest() override {
         platform::HttpClient::shared().reset();  // a server-list request still under way
-        qz::SocketController::destroyInstance();
-        if (auto spinner = qz::Loading::getInstance()) spinner->hide();
-        qz::Loading::destroyInstance();
-        qz::HotUpdate::unload();
-        App::unload();
-        UserModels::unload();
-        qz::GameConfig::shared().reset();
-        qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article"})
-            qz::ccb_map().remove(row);
-        qz::ScreenHooks::clear();
-        qz::SocketController::hooks() = {};
-        qz::StoreRegistry::clear();
-        qz::RoleModels::hooks() = {};
-        qz::ModelRegistry::unregisterKind("mercenary");
-        qz::ModelRegistry::unregisterKind("equip");
-        qz::Entry::clearStages();
-        for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
-        qz::GameSocket::debugNet() = false;
-        qz::Config::current() = qz::Config{};
-        qz::G_serverInfo() = Json();
-        qz::ClientInfo::shared().reset();
+        testsupport::Unwiring::undo();
         platform::FileUtils::shared().setSearchPaths(previousPaths);
     }
 

@@ -49,6 +49,11 @@ void RoleInfoView::onNodeEnter() {
     CCBView::onNodeEnter();
 }
 
+double RoleInfoView::barRatio(double have, double need) {
+    // Dividing by a need of 0 gave no number at all.
+    return need > 0 ? have / need : 1;
+}
+
 std::string RoleInfoView::timeText(double seconds) {
     const auto s = seconds > 0 ? static_cast<long long>(std::min(seconds, 9.0e15)) : 0LL;
     return format("%02d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
@@ -77,8 +82,7 @@ void RoleInfoView::updateInfo() {
     const auto [have, base] = role->getCurLevelHaveExp();
     const double need = role->getUpLevelExp() - base;
     setText("exp_txt", whole(Json(have)) + "/" + whole(Json(need)));
-    // At or past the last level there is nothing to fill: the bar shows full.
-    if (auto bar = getNode<ColumnarBar>("bar")) bar->setBar(need > 0 ? have / need : 1);
+    if (auto bar = getNode<ColumnarBar>("bar")) bar->setBar(barRatio(have, need));
     setText("lv_txt", whole(role->get("level")));
     const RecordPtr user = app().user();
     setText("vip_txt", whole(user ? user->get("vipLv") : Json(0)));

@@ -27,10 +27,12 @@
 #include "support/FramePump.h"
 #include "support/GameServerTest.h"
 #include "support/NodeSearch.h"
+#include "support/Unwiring.h"
 #include "views/CcbMap.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
 #include "views/Tipsbox.h"
+#include "views/common/Article.h"
 #include "views/common/TableListView.h"
 #include "views/shared/GetAwardBox.h"
 #include "views/shared/GiftCodeView.h"
@@ -58,22 +60,8 @@ protected:
         console.clear();
     }
     ~PopupServerTest() override {
-        qz::SocketController::destroyInstance();
-        if (auto spinner = qz::Loading::getInstance()) spinner->hide();
-        qz::Loading::destroyInstance();
         qz::StoreRegistry::destroyAll();
-        qz::App::unload();
-        qz::UserModels::unload();
-        qz::GameConfig::shared().reset();
-        qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox"}) qz::ccb_map().remove(row);
-        qz::ScreenHooks::clear();
-        qz::SocketController::hooks() = {};
-        qz::StoreRegistry::clear();
-        qz::RoleModels::hooks() = {};
-        qz::ModelRegistry::unregisterKind("mercenary");
-        qz::ModelRegistry::unregisterKind("equip");
-        qz::Entry::clearStages();
+        testsupport::Unwiring::undo();
         qz::Music::enableMusic = true;
         qz::Music::enableEffect = true;
         platform::FileUtils::shared().setSearchPaths(previousPaths);
@@ -106,6 +94,13 @@ protected:
         std::size_t n = 0;
         for (const auto& request : game.requests()) n += request.service == service;
         return n;
+    }
+    template <class V>
+    static void collect(const platform::Node& node, std::vector<std::shared_ptr<V>>& found) {
+        for (const auto& child : node.getChildren()) {
+            if (auto v = std::dynamic_pointer_cast<V>(child)) found.push_back(v);
+            collect(*child, found);
+        }
     }
     template <class V>
     static std::shared_ptr<V> shown() {
@@ -181,6 +176,14 @@ TEST_F(PopupServerTest, GiftCodeIsTrimmedRedeemedAndShowsItsRewards) {
     const auto rewards = shown<qz::GetAwardBox>();
     ASSERT_TRUE(rewards->list());
     EXPECT_EQ(rewards->list()->numberOfCellsInTableView(), 1u);  // two items, four to a row
+    std::vector<std::shared_ptr<qz::Article>> icons;
+    collect(*rewards, icons);
+    ASSERT_EQ(icons.size(), 2u);
+    for (const auto& icon : icons) {
+        const auto cell = icon->getParent()->getContentSize();
+        EXPECT_EQ(cell.width, 100);
+        EXPECT_EQ(cell.height, 120);
+    }
 }
 
 TEST_F(PopupServerTest, UsedGiftCodeLeavesThePopupOpenWithTheText) {
