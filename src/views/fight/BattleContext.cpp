@@ -33,7 +33,9 @@ const SkillEffectModels* BattleContext::effect(long id) {
     if (id == 0) return nullptr;
     auto it = effects_.find(id);
     if (it != effects_.end()) return &it->second;
-    return &effects_.emplace(id, SkillEffectModels::find(tables, id)).first->second;
+    SkillEffectModels e = SkillEffectModels::find(tables, id);
+    e.attr_stat = FightUnit::statIndex(e.attr_name);
+    return &effects_.emplace(id, std::move(e)).first->second;
 }
 
 const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const FightUnit& unit,

@@ -12,6 +12,7 @@
 #include "platform/scene/Label.h"
 #include "platform/ui/ControlButton.h"
 #include "views/ScreenHooks.h"
+#include "views/common/CardHead.h"
 #include "views/common/ColumnarBar.h"
 #include "views/common/helper.h"
 #include "views/shared/GiftCodeView.h"
@@ -28,6 +29,9 @@ std::string whole(const Json& value) {
 }  // namespace
 
 RoleInfoView::RoleInfoView(const Json& options) : ViewStatic(options) {
+    // The layout embeds the head and the bar.
+    CardHead::registerClass();
+    ColumnarBar::registerClass();
     loadCCB("ccb/views/RoleInfoView.ccbi");
     setHandler("view_close_btn", [](BaseClass& self, platform::Node&) { static_cast<RoleInfoView&>(self).close(); });
     setHandler("audio_btn", [](BaseClass& self, platform::Node&) {
@@ -103,6 +107,10 @@ void RoleInfoView::updateInfo() {
         leader = hooks.leaderCard();
     } else {
         notAvailable("the leader card (GuardModels)");
+    }
+    if (const auto head = getNode<CardHead>("head"); head && leader) {
+        head->loadInfo(*leader);
+        head->hideLv();
     }
     if (auto name = getNode<platform::Label>("head_name_txt")) {
         name->setString(role->get("name", "").is_string() ? role->get("name", "").get<std::string>() : "");

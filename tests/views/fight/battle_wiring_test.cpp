@@ -68,7 +68,7 @@ TEST_F(BattleWiringTest, ShippedTablesPlayASixOnSixFightAndTheSoftRestartEmpties
         ++fairySkills;
         if (!args.empty()) seenView = args[0];
     });
-    std::vector<Json> log;
+    FightLog log;
     {
         RecordingFightView view(false);
         BattleWiring::events().view = &view;
@@ -81,7 +81,7 @@ TEST_F(BattleWiringTest, ShippedTablesPlayASixOnSixFightAndTheSoftRestartEmpties
         EXPECT_EQ(*std::any_cast<RecordingFightView*>(&seenView), &view);
     }
     ASSERT_FALSE(log.empty());
-    EXPECT_TRUE(log.back().contains("end")) << log.back();
+    EXPECT_EQ(log.back().kind, FightLogEntry::Kind::End);
     EXPECT_GT(fairySkills, 0);
     EXPECT_TRUE(errors.empty());
 
