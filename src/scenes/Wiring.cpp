@@ -32,6 +32,7 @@
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/skeleton/WorldClock.h"
+#include "scenes/TeamInfoStandIn.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -54,6 +55,7 @@
 #include "views/common/StarRatingV.h"
 #include "views/common/TreasureBox.h"
 #include "views/common/TurnTable.h"
+#include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
 namespace qz {
@@ -139,6 +141,12 @@ void installScreens() {
     StarRatingV::registerClass();
     ShortStarRating::registerClass();
     TurnTable::registerClass();
+    TeamInfoStandIn::install();
+    MissView::hooks().loadItem = [](platform::Node& outlet, const Json& item) {
+        auto icon = CCBLayer::create<Article>();
+        icon->loadInfo(item);
+        outlet.addChild(icon);
+    };
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/Error.h"
+
 namespace platform {
 class Node;
 }
@@ -31,6 +33,10 @@ struct ScreenHooks {
     std::function<std::optional<std::int64_t>()> secretShopTokenNum;
     // The class SecretShopModels as an emitter of "setTokenNum".
     std::function<EventSource*()> secretShopEvents;
+    // getTeamInfo of GuardModels: asks for another role's line-up, which arrives as "gotTeamInfo"
+    // (the list of cards) on the emitter of teamInfoEvents.
+    std::function<void(const Json& roleId)> getTeamInfo;
+    std::function<EventSource*()> teamInfoEvents;
 
     static ScreenHooks& shared();
     // Empties every hook (tests).

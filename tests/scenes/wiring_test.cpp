@@ -103,6 +103,7 @@ protected:
                                 "StarRatingV", "ShortStarRating", "TurnTable"})
             qz::ccb_map().remove(row);
         qz::ScreenHooks::clear();
+        qz::MissView::hooks() = {};
         qz::SocketController::hooks() = {};
         qz::StoreRegistry::clear();
         qz::RoleModels::hooks() = {};
@@ -220,6 +221,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::secretShopTokenNum", [] { return bool(qz::ScreenHooks::shared().secretShopTokenNum); }},
         {"ScreenHooks::secretShopEvents", [] { return bool(qz::ScreenHooks::shared().secretShopEvents); }},
         {"ScreenHooks::buyCoin", [] { return bool(qz::ScreenHooks::shared().buyCoin); }},
+        {"ScreenHooks::getTeamInfo", [] { return bool(qz::ScreenHooks::shared().getTeamInfo); }},
+        {"ScreenHooks::teamInfoEvents", [] { return bool(qz::ScreenHooks::shared().teamInfoEvents); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
@@ -235,6 +238,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ccb_map StarRatingV", [] { return qz::ccb_map().has("StarRatingV"); }},
         {"ccb_map ShortStarRating", [] { return qz::ccb_map().has("ShortStarRating"); }},
         {"ccb_map TurnTable", [] { return qz::ccb_map().has("TurnTable"); }},
+        {"MissView::hooks loadItem", [] { return bool(qz::MissView::hooks().loadItem); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
