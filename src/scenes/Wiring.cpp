@@ -45,6 +45,7 @@
 #include "scenes/LoginScene.h"
 #include "scenes/RoleScene.h"
 #include "scenes/StandInMainScene.h"
+#include "scenes/TeamInfoStandIn.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -67,6 +68,7 @@
 #include "views/common/StarRatingV.h"
 #include "views/common/TreasureBox.h"
 #include "views/common/TurnTable.h"
+#include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
 namespace qz {
@@ -190,6 +192,12 @@ void installScreens() {
     StarRatingV::registerClass();
     ShortStarRating::registerClass();
     TurnTable::registerClass();
+    TeamInfoStandIn::install();
+    MissView::hooks().loadItem = [](platform::Node& outlet, const Json& item) {
+        auto icon = CCBLayer::create<Article>();
+        icon->loadInfo(item);
+        outlet.addChild(icon);
+    };
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {

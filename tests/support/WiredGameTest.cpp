@@ -26,6 +26,7 @@
 #include "views/CcbMap.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
 namespace testsupport {
@@ -57,6 +58,7 @@ WiredGameTest::~WiredGameTest() {
                             "StarRatingV", "ShortStarRating", "TurnTable"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
+    qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
     qz::SocketController::hooks() = {};
