@@ -52,7 +52,9 @@ Json readFile(const fs::path& path, const qz::ServiceMeta& schema, const std::st
 std::map<std::string, Json> FixtureFiles::read(const std::string& folder, const qz::ServiceMeta& schema) {
     std::map<std::string, Json> replies;
     std::error_code failed;
-    if (!fs::is_directory(folder, failed)) throw qz::Error("fixtures: no folder " + folder);
+    // Every service a part sends may have a scripted handler: then there is no folder at all.
+    if (!fs::exists(folder, failed)) return replies;
+    if (!fs::is_directory(folder, failed)) throw qz::Error("fixtures: " + folder + " is not a folder");
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
         const std::string service = entry.path().stem().string();

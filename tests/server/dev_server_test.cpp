@@ -208,56 +208,71 @@ TEST_F(DevServerTest, BadRequestsEndNoMoreThanTheirOwnConnection) {
 TEST_F(DevServerTest, ARequestWithoutAFixtureIsLoggedAndRefusedWithACode) {
     loginAs("u-1");
     Json refused;
-    Json served;
     qz::Session::current()->send("WORLDBOSS.revive", Json::object(),
                                  [&](const Json& error, const Json&) { refused = error; });
-    qz::Session::current()->send("ANIMAL.openAnimalUI", Json::object(), [&](const Json& error, const Json& reply) {
-        served = error == false ? reply : error;
-    });
-    ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !refused.is_null() && !served.is_null(); }));
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !refused.is_null(); }));
     EXPECT_EQ(refused, gameserver::FixtureFiles::kNoFixture);
-    EXPECT_EQ(served["animalList"], Json::array());  // from its fixture file
     const auto lines = logged();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for WORLDBOSS.revive: refused with 404"), lines.end());
     qz::SocketController::destroyInstance();
 }
 
+TEST_F(DevServerTest, AFixtureFileAnswersAServiceNoHandlerServes) {
+    const auto folder = std::filesystem::temp_directory_path() / ("qz_fixture_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "PROSTRATE.prostrateUI.json") << R"({"message": 1, "status": 0, "counts": 3})";
+    std::ofstream(folder / "ROLE.getUserRole.json") << R"({"message": 1, "roleList": []})";
+    ASSERT_FALSE(dev.game().handles("PROSTRATE.prostrateUI"));
+    gameserver::DevServer withFiles({0, "/backstage/", "test", "5e6f7a8b9c0d1e2f3", folder.string()}, {});
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(withFiles.game().handles("PROSTRATE.prostrateUI"));
+
+    // A plain client asks for it first, then for a service whose handler keeps it (no file is used).
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(withFiles.gamePort()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const char* service : {"PROSTRATE.prostrateUI", "ROLE.getUserRole"}) {
+        const auto info = qz::ServiceHelper::getMeta(service);
+        write(fd, qz::GameSocket::requestFrame(Json::array({info.group->id, info.event->id, Json::array()})));
+    }
+    ASSERT_TRUE(withFiles.game().waitForRequests(2));
+    std::vector<std::uint8_t> answer(1 << 16);
+    std::size_t got = 0;
+    for (int i = 0; i < 50 && got < 8; ++i) {
+        withFiles.game().pump();
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 20) > 0)
+            got += static_cast<std::size_t>(::recv(fd, answer.data() + got, answer.size() - got, 0));
+    }
+    ::close(fd);
+    ASSERT_GE(got, 4u);
+    const std::uint32_t size = (std::uint32_t(answer[0]) << 24) | (std::uint32_t(answer[1]) << 16) |
+                               (std::uint32_t(answer[2]) << 8) | std::uint32_t(answer[3]);
+    EXPECT_EQ(std::vector<std::uint8_t>(answer.begin(), answer.begin() + 4 + size),
+              withFiles.game().frame("PROSTRATE.prostrateUI", {{"message", 1}, {"status", 0}, {"counts", 3}}));
+}
+
 // The request services that no part of the client sends yet; every other one needs a fixture.
 const std::set<std::string> kNotSentYet = {
-    "ANIMAL.compoundAnimal",
-    "ANIMAL.setStatus",
-    "ANIMAL.upLevel",
-    "ANIMAL.upRealm",
-    "ASTROLOGY.astrology",
-    "ASTROLOGY.getStartList",
-    "ASTROLOGY.receiveReward",
     "BAG.moneyExtend",
     "EXPLORE.explore",
     "EXPLORE.getExploreNpc",
     "EXPLORE.openExplore",
-    "INSTANCE.clearRaidCD",
     "INSTANCE.extractReward",
-    "INSTANCE.fightNpc",
-    "INSTANCE.getInstanceAward",
     "INSTANCE.getInstanceEvent",
-    "INSTANCE.raid",
     "INSTANCE.reducePhysical",
-    "INSTANCE.resetFightCount",
     "INSTANCE.triggerEvent",
     "LOGIN.userReLoginFromGameClient",
     "MALL.buyMysticalShopOutfit",
-    "MALL.getRandomShopList",
-    "MERCENARY.compoundMercenary",
     "MERCENARY.openRecruitUI",
     "MERCENARY.recruit",
     "MERCENARY.upDestiny",
-    "OUTFIT.compound",
     "PROSTRATE.prostrate",
     "PROSTRATE.prostrateUI",
     "PROSTRATE.repair",
-    "REFINING.reborn",
-    "REFINING.refinery",
-    "ROLE.getAdminMessage",
     "ROLE.getLevelAward",
     "ROLE.getLoginAward",
     "ROLE.getOnlineAward",
@@ -265,16 +280,8 @@ const std::set<std::string> kNotSentYet = {
     "ROLE.sign",
     "TASK.getDailyTaskAward",
     "TREASURE.buyTreasureBox",
-    "TREASURE.compound",
-    "TREASURE.fight",
-    "TREASURE.lootTreasure",
-    "TREASURE.openLootTreasure",
     "TREASURE.openTreasureBox",
     "TREASURE.openTreasureBoxUI",
-    "TREASURE.refineTreasure",
-    "TREASURE.strongTreasure",
-    "TREASURE.userAvoid",
-    "VIP.useGiftCode",
     "WORLDBOSS.changeWorldBossStatus",
     "WORLDBOSS.closeActivityScene",
     "WORLDBOSS.coinAddition",
@@ -355,8 +362,8 @@ TEST(FixtureFiles, AFileThatCannotServeIsRefusedNamingTheFileAndTheFault) {
         }
     }
     std::filesystem::remove_all(folder);
-    // The shipped files are all taken.
-    EXPECT_FALSE(gameserver::FixtureFiles::read(gameserver::FixtureFiles::kFolder, qz::ServiceMeta::shared()).empty());
+    // The shipped files, when there are any, are all taken.
+    EXPECT_NO_THROW(gameserver::FixtureFiles::read(gameserver::FixtureFiles::kFolder, qz::ServiceMeta::shared()));
 }
 
 // The program run as scripts/run runs it, from a checkout of its own whose settings name a free port.
@@ -374,10 +381,8 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "res/config");
         fs::create_directories(root / "res/protocol");
-        fs::create_directories(root / "server");
         fs::copy("res/config/channels.json", root / "res/config/channels.json");
         fs::copy("res/protocol/services.json", root / "res/protocol/services.json");
-        fs::copy("server/fixtures", root / "server/fixtures", fs::copy_options::recursive);
         std::ofstream(root / "res/config/channel_keys.json") << "{\"com.drolm.player.test\": \"9a8b7c6d5e4f3a2b1\"}";
         auto probe = gameserver::LoopbackListener::open("probe", 0, 1);
         port = probe.port;
