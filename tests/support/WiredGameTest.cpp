@@ -1,5 +1,6 @@
 #include "support/WiredGameTest.h"
 
+#include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/ModelRegistry.h"
@@ -45,6 +46,7 @@ WiredGameTest::WiredGameTest(const std::string& folderPrefix) : GameServerTest(f
 
 WiredGameTest::~WiredGameTest() {
     platform::HttpClient::shared().reset();  // a server-list request still under way
+    qz::MainController::destroyInstance();
     qz::SocketController::destroyInstance();
     if (auto spinner = qz::Loading::getInstance()) spinner->hide();
     qz::Loading::destroyInstance();
