@@ -206,10 +206,16 @@ std::vector<EffectInstance> FightUnit::refreshEffects() {
 
 std::vector<EffectInstance> FightUnit::removeExpireEffects() {
     std::vector<EffectInstance> expired;
+    const std::uint64_t generation = parent_->context().unitsGeneration();
     for (std::size_t i = 0; i < take_effects.size();) {
         EffectInstance& inst = take_effects[i];
-        const FightUnit* caster = inst.atker_models ? inst.atker_models->findNumber(inst.atker_number)
-                                                    : parent_->context().findUnit(inst.atker_id);
+        const FightUnit* caster = inst.atker_unit;
+        if (inst.atker_generation != generation) {
+            caster = inst.atker_models ? inst.atker_models->findNumber(inst.atker_number)
+                                       : parent_->context().findUnit(inst.atker_id);
+            inst.atker_unit = caster;
+            inst.atker_generation = generation;
+        }
         if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
             ++i;
             continue;
