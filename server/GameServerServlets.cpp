@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "server/EconomyFixtures.h"
+#include "server/PopupFixtures.h"
 
 namespace gameserver {
 
@@ -271,6 +272,7 @@ void GameServerServlets::install() {
         ex.reply({{"message", 1}, {"role", Json::array({role})}});
     });
     EconomyFixtures::install(game_);
+    PopupFixtures::install(game_);
     scripted("ROLE.openRoleUI", [this](Exchange& ex) {
         const Json* own = accountRoles(ex.request.connection);
         if (!own || own->empty()) {

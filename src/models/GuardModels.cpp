@@ -30,14 +30,11 @@ constexpr const char* kTag = "GUARD";
 const char* const kStats[] = {"atk", "def", "hp", "mdef", "sp"};
 
 double num(const Json& record, const char* name) {
-    const auto found = record.find(name);
-    return found == record.end() ? 0 : ModelReply::numberOr(*found);
+    return ModelReply::numberAt(record, name);
 }
 
 const Json& col(const Json& record, const char* name) {
-    static const Json none;
-    const auto found = record.find(name);
-    return found == record.end() ? none : *found;
+    return ModelReply::at(record, name);
 }
 
 bool same(const Json& a, const Json& b) {

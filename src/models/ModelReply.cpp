@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "lib/Log.h"
 #include "data/TableMetaHelper.h"
+#include "lib/Log.h"
 
 namespace qz {
 
@@ -51,6 +51,17 @@ double ModelReply::numberOr(const Json& value, double fallback) {
     if (value.is_number()) return value.get<double>();
     if (value.is_string()) return TableMetaHelper::numberOf(value).value_or(fallback);
     return fallback;
+}
+
+double ModelReply::numberAt(const Json& record, const std::string& name) {
+    const auto found = record.find(name);
+    return found == record.end() ? 0 : numberOr(*found);
+}
+
+const Json& ModelReply::at(const Json& record, const std::string& name) {
+    static const Json none;
+    const auto found = record.find(name);
+    return found == record.end() ? none : *found;
 }
 
 Json ModelReply::numberJson(double value) {

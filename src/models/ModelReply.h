@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "data/ModelRegistry.h"
 #include "lib/Error.h"
 #include "lib/Record.h"
 #include "lib/Session.h"
 #include "lib/StoreRegistry.h"
-#include "data/ModelRegistry.h"
 
 namespace qz {
 
@@ -33,6 +33,10 @@ public:
 
     // A value as a number; 0 when missing or no number.
     static double numberOr(const Json& value, double fallback = 0);
+    // A record's field as a number (0 when missing or no number), and the field itself (null when
+    // missing).
+    static double numberAt(const Json& record, const std::string& name);
+    static const Json& at(const Json& record, const std::string& name);
     // A whole number as an integer JSON value, anything else as a real.
     static Json numberJson(double value);
     // Logs "... is not available yet" once per name for a hook nobody filled.

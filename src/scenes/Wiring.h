@@ -11,6 +11,9 @@ namespace qz {
 class Wiring {
 public:
     static void install();
+    // The pets' and the dungeon's share of install(): their stores, and the fighting pet's buffs
+    // for the guard cards' pipeline (for tests that set up the collections alone).
+    static void installPetsAndDungeon();
 };
 
 }  // namespace qz

@@ -52,19 +52,6 @@ struct GuardEndToEnd : testsupport::GameServerTest {
         qz::GameConfig::shared().reset();
         platform::FileUtils::shared().setSearchPaths(previousPaths);
     }
-    bool until(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1200); }
-    // Frames until the class event has been raised once more.
-    bool raised(const std::shared_ptr<qz::Store>& store, const char* event, const std::function<void()>& start) {
-        bool heard = false;
-        auto handle = store->one(event, [&] { heard = true; });
-        start();
-        return until([&] { return heard; });
-    }
-    const testsupport::TestGameServer::Request& last(const std::string& service) const {
-        for (auto it = game.requests().rbegin(); it != game.requests().rend(); ++it)
-            if (it->service == service) return *it;
-        throw qz::Error("no request " + service);
-    }
 
     std::vector<std::string> previousPaths;
     std::vector<std::string> fades;

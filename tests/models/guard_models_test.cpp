@@ -26,6 +26,7 @@
 #include "platform/scene/Director.h"
 #include "support/ClientTest.h"
 #include "support/RecordingSession.h"
+#include "support/TableFolder.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ class Natures : public qz::Model<Natures> {};
 // pieces of suit 1 for slot 1 and four of suit 2.
 struct Tables : ::testing::Environment {
     void SetUp() override {
-        root = fs::temp_directory_path() / ("qz_guard_models_" + std::to_string(::getpid()));
-        fs::create_directories(root / "res/data");
+        folder = std::make_unique<testsupport::TableFolder>("qz_guard_models_");
         write("attr",
               R"({"1":{"id":1,"name":"atk","display_name":"攻击"},"2":{"id":2,"name":"def","display_name":"防御"},
             "3":{"id":3,"name":"hp","display_name":"生命"},"4":{"id":4,"name":"mdef","display_name":"法防"},
@@ -129,19 +129,10 @@ struct Tables : ::testing::Environment {
             R"({"1":{"id":1,"mercenary":"id,name,grow,quality,is_tunshi,atk,def,hp,mdef,sp,hurt,talent,basis_fetters,lead_skill",
             "equip":"id,name,type,quality,grow,atk,def,hp,mdef,sp,strong_attr,suit,sale_price","destiny":"id,attr,star,grow,quality",
             "skill_effect":"id,baseAttrId"}})");
-        previous = platform::FileUtils::shared().getSearchPaths();
-        platform::FileUtils::shared().addSearchPath(root.string(), true);
     }
-    void TearDown() override {
-        platform::FileUtils::shared().setSearchPaths(previous);
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    void write(const std::string& name, const std::string& text) {
-        std::ofstream(root / "res/data" / (name + ".json")) << text;
-    }
-    fs::path root;
-    std::vector<std::string> previous;
+    void TearDown() override { folder.reset(); }
+    void write(const std::string& name, const std::string& text) const { folder->write(name, text); }
+    std::unique_ptr<testsupport::TableFolder> folder;
 };
 const auto* const tables = ::testing::AddGlobalTestEnvironment(new Tables);
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/App.h"
 #include "data/GameConfig.h"
 #include "data/TableMetaHelper.h"
+#include "lib/App.h"
 #include "platform/FileUtils.h"
 
 namespace {
@@ -84,7 +84,7 @@ TEST(TableMetaHelper, FieldLookupsCompareExactly) {
     EXPECT_TRUE(TableMetaHelper::getRows("level", {}).empty());
 
     auto all = TableMetaHelper::getRows("level");
-    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(all.size(), 13u);
     all[0]["name"] = "changed";
     const std::string key = TableMetaHelper::keyOf(all[0]["id"].get<double>());
     EXPECT_NE(TableMetaHelper::getData("level")[key]["name"], "changed");
@@ -94,13 +94,14 @@ TEST(TableMetaHelper, RowsInOrderAreKeyedByNumericId) {
     auto rows = TableMetaHelper::getRowsInOrder("level");
     std::vector<std::int64_t> ids;
     for (const auto& [id, row] : rows) ids.push_back(id);
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{1001, 1002, 1011}));
+    EXPECT_EQ(
+        ids, (std::vector<std::int64_t>{1001, 1002, 1003, 1011, 1012, 1013, 1021, 1022, 1023, 5001, 5002, 5011, 5012}));
     rows[1001]["name"] = "changed";
     EXPECT_EQ(TableMetaHelper::getData("level")["1001"]["name"], "颍川之战");
 }
 
 TEST(TableMetaHelper, KeysComeFromAllKeys) {
-    EXPECT_EQ(TableMetaHelper::getKeys("level"), (std::vector<std::string>{"id", "instance", "sequence", "name"}));
+    EXPECT_EQ(TableMetaHelper::getKeys("level_star"), (std::vector<std::string>{"id", "instance", "star", "reward"}));
     EXPECT_THAT(TableMetaHelper::getKeys("equip"), ::testing::IsSupersetOf({"id", "name", "type", "quality", "icon"}));
     EXPECT_EQ(errorOf([] { TableMetaHelper::getKeys("no_such_table"); }), "table meta not found!");
 }
@@ -156,7 +157,7 @@ TEST_F(TableMetaOrder, FirstRowIsTheLowestId) {
 TEST(TableMetaHelper, ConfigIdLookupsSearchTheObjectTables) {
     EXPECT_EQ(TableMetaHelper::getRowById(1002)->at("key"), "coin");
     EXPECT_EQ(TableMetaHelper::getRowById("300001")->at("name"), "太平要术");
-    EXPECT_FALSE(TableMetaHelper::getRowById(1).has_value());
+    EXPECT_FALSE(TableMetaHelper::getRowById(9).has_value());
     EXPECT_FALSE(TableMetaHelper::getRowById(nullptr).has_value());
 
     EXPECT_EQ(TableMetaHelper::getNameByConfigId(180101), "赵云");
@@ -164,8 +165,8 @@ TEST(TableMetaHelper, ConfigIdLookupsSearchTheObjectTables) {
     EXPECT_EQ(TableMetaHelper::getIconByConfigId(180101), "heads/head_180101");  // no icon: the head
     EXPECT_EQ(TableMetaHelper::getSourceByConfigId(110011), "1:1#1:2#2:1");
     EXPECT_TRUE(TableMetaHelper::getSourceByConfigId(170001).is_null());
-    EXPECT_TRUE(TableMetaHelper::getNameByConfigId(1).is_null());
-    EXPECT_TRUE(TableMetaHelper::getIconByConfigId(1).is_null());
+    EXPECT_TRUE(TableMetaHelper::getNameByConfigId(9).is_null());
+    EXPECT_TRUE(TableMetaHelper::getIconByConfigId(9).is_null());
 }
 
 TEST(TableMetaHelper, NumbersAndKeys) {

@@ -72,4 +72,22 @@ bool GameServerTest::enterGameWithFirstRole() {
     return true;
 }
 
+bool GameServerTest::until(const std::function<bool()>& done) {
+    return pumpUntil(clock, done, 1200);
+}
+
+bool GameServerTest::raised(const std::shared_ptr<qz::Store>& store, const char* event,
+                            const std::function<void()>& start) {
+    bool heard = false;
+    auto handle = store->one(event, [&] { heard = true; });
+    start();
+    return until([&] { return heard; });
+}
+
+const TestGameServer::Request& GameServerTest::last(const std::string& service) const {
+    for (auto it = game.requests().rbegin(); it != game.requests().rend(); ++it)
+        if (it->service == service) return *it;
+    throw qz::Error("no request " + service);
+}
+
 }  // namespace testsupport

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "lib/Store.h"
 #include "platform/NativeAlert.h"
 #include "platform/SilentAudioEngine.h"
 #include "platform/UserDefault.h"
@@ -26,6 +28,12 @@ protected:
     // first role (the role store set up and loaded); false, with a test failure, where a step did
     // not come within its frames.
     bool enterGameWithFirstRole();
+    // Frames (at most 1200) until `done`.
+    bool until(const std::function<bool()>& done);
+    // Frames until the class event has been raised once more after `start`.
+    bool raised(const std::shared_ptr<qz::Store>& store, const char* event, const std::function<void()>& start);
+    // The latest request of the service the server recorded; none is a qz::Error.
+    const TestGameServer::Request& last(const std::string& service) const;
 
 public:
     // Open to the tables of cases that script the servers.

@@ -31,14 +31,7 @@ Article& Article::loadInfo(const Json& given, const std::string& sequence) {
     id = r["id"];
     runAnimation(sequence.empty() ? "info" : sequence);
 
-    const auto icon = WidgetArt::configIcon(id);
-    if (const auto sp = getNode<platform::Sprite>("sp")) {
-        if (icon) {
-            sp->setTexture(*icon);
-        } else {
-            sp->setTexture(platform::TexturePtr());
-        }
-    }
+    WidgetArt::showIcon(*this, "sp", WidgetArt::configIcon(id));
     WidgetArt::setText(*this, "txt", WidgetArt::text(r["count"]));
     WidgetArt::show(*this, "bd", WidgetArt::frame("ui/bds/weaponbox_", "aabcdd", r["quality"]));
     if (const auto name = getNode<platform::Label>("name_txt")) {

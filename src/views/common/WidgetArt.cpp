@@ -89,6 +89,16 @@ void WidgetArt::show(CCBLayer& view, const std::string& outlet, const std::optio
     sprite->setVisible(true);
 }
 
+void WidgetArt::showIcon(CCBLayer& view, const std::string& outlet, const std::optional<std::string>& image) {
+    const auto sprite = view.getNode<platform::Sprite>(outlet);
+    if (!sprite) return;
+    if (image) {
+        sprite->setTexture(*image);
+    } else {
+        sprite->setTexture(platform::TexturePtr());
+    }
+}
+
 void WidgetArt::setText(CCBLayer& view, const std::string& outlet, const std::string& text) {
     if (const auto label = view.getNode<platform::Label>(outlet)) label->setString(text);
 }

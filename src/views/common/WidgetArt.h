@@ -34,6 +34,8 @@ public:
 
     // The sprite outlet shows the picture and is made visible, or is hidden when there is none.
     static void show(CCBLayer& view, const std::string& outlet, const std::optional<std::string>& image);
+    // The sprite outlet shows the picture, or is left empty (and visible) when there is none.
+    static void showIcon(CCBLayer& view, const std::string& outlet, const std::optional<std::string>& image);
     static void setText(CCBLayer& view, const std::string& outlet, const std::string& text);
     // The quality's name colour (NAME_COLOR_<q> of the server configuration); a quality without
     // one leaves the colour as it is.

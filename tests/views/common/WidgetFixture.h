@@ -76,6 +76,16 @@ protected:
         return label->isVisible() ? label->getString() : "hidden";
     }
 
+    // A tap in the middle of the outlet, between two frames.
+    void press(const qz::CCBLayer& view, const std::string& outlet) {
+        advance(0.1);
+        const auto node = view.getNode(outlet);
+        ASSERT_TRUE(node) << outlet;
+        const auto size = node->getContentSize();
+        touches.tap(node->convertToWorldSpace({size.width / 2, size.height / 2}));
+        advance(0.1);
+    }
+
     platform::TouchInjector touches{platform::Director::shared().eventDispatcher()};
     platform::SilentAudioEngine audio;
     platform::Node* root = nullptr;
