@@ -54,14 +54,24 @@ BENCHMARK(BM_FightSim);
 void BM_CopyActionList(benchmark::State& state) {
     const Inputs& in = inputs();
     FightSim sim(in.tables, &in.guards, in.config(), in.options);
-    const std::vector<Json> actions = sim.run(42);
+    const FightLog actions = sim.run(42);
     for (auto _ : state) {
-        std::vector<Json> copy = actions;
+        FightLog copy = actions;
         benchmark::DoNotOptimize(copy);
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CopyActionList);
+
+// The same list in its JSON form (what the golden files hold), made and copied.
+void BM_ActionListAsJson(benchmark::State& state) {
+    const Inputs& in = inputs();
+    FightSim sim(in.tables, &in.guards, in.config(), in.options);
+    const FightLog actions = sim.run(42);
+    for (auto _ : state) benchmark::DoNotOptimize(FightLogEntry::toJson(actions));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ActionListAsJson);
 
 void BM_LoadBothSides(benchmark::State& state) {
     const Inputs& in = inputs();

@@ -1,6 +1,8 @@
 #include "server/CollectionFixture.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <cmath>
 
 #include "platform/Clock.h"
@@ -80,19 +82,18 @@ CollectionFixture::CollectionFixture(GameServer& game) : game_(game) {
 
     serve("BAG.openBag", [this](const GameServer::Request& r) -> Json {
         if (number(argument(r, "bagType")) == 7) return {{"size", 100}, {"mercenaryList", cards}};
-        return {{"size", 80}, {"outfitList", outfits}};
+        return bag(number(argument(r, "bagType")));
     });
     serve("BAG.batchSellOutfit", [this](const GameServer::Request& r) -> Json {
+        const double type = number(argument(r, "bagType"));
+        Json& sold = type == 3 ? items : type == 2 ? treasures : outfits;
         for (const Json& id : argument(r, "outfitIds").is_array() ? argument(r, "outfitIds") : Json::array())
-            outfits.erase(
-                std::remove_if(outfits.begin(), outfits.end(), [&](const Json& o) { return sameId(o["id"], id); }),
-                outfits.end());
+            sold.erase(std::remove_if(sold.begin(), sold.end(), [&](const Json& o) { return sameId(o["id"], id); }),
+                       sold.end());
         return Json::object();
     });
-    serve("BAG.useOutfit", [this](const GameServer::Request& r) -> Json {
-        if (Json* o = outfit(argument(r, "outfitId"))) (*o)["position"] = argument(r, "position");
-        return {{"num", 1}};
-    });
+    serveBags();
+    serveTreasures();
     serve("MERCENARY.upLevel", [this](const GameServer::Request& r) -> Json {
         Json* c = card(argument(r, "mercenaryId"));
         if (!c) return {{"message", 2}};
@@ -188,6 +189,14 @@ CollectionFixture::CollectionFixture(GameServer& game) : game_(game) {
     serveDungeon();
 }
 
+void CollectionFixture::pushAfter(const std::string& service, Json record) {
+    pushes_.emplace_back(service, std::move(record));
+}
+
+double CollectionFixture::nextId() {
+    return ++lastId_;
+}
+
 void CollectionFixture::refuseNext(const std::string& service, int code) {
     refusals_[service] = code;
 }
@@ -226,6 +235,8 @@ void CollectionFixture::serve(const std::string& service, Answer answer, After a
             edits_.erase(edit);
         }
         ex.reply(reply);
+        for (const auto& [push, record] : pushes_) ex.push(push, record);
+        pushes_.clear();
         if (after && reply["message"] == 1) after(ex);
     });
 }
@@ -368,6 +379,269 @@ Json CollectionFixture::team() const {
         list.push_back(std::move(entry));
     }
     return list;
+}
+
+// --- items, fragments, treasures and refining --------------------------------------------------
+
+namespace {
+
+Json* byId(Json& list, const Json& id) {
+    for (Json& entry : list)
+        if (sameId(entry["id"], id)) return &entry;
+    return nullptr;
+}
+
+Json* byConfigId(Json& list, double configId) {
+    for (Json& entry : list)
+        if (number(entry["baseOutfit.id"]) == configId) return &entry;
+    return nullptr;
+}
+
+void removeId(Json& list, const Json& id) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const Json& e) { return sameId(e["id"], id); }),
+               list.end());
+}
+
+// What the server knows of the rows it serves: a use's reward per item, what a fragment makes and
+// how many it takes, a treasure's quality and experience, a treasure's fragments.
+struct ItemUse {
+    int reward;
+    int amount;
+};
+const std::map<int, ItemUse> kItemUses = {
+    {90001, {1004, 20}}, {100001, {1003, 10}}, {170001, {1007, 50}}, {170002, {1013, 20}}, {170004, {1013, 200}}};
+const std::map<int, std::pair<int, int>> kMakes = {
+    {1400001, {200001, 10}}, {1400002, {210001, 20}}, {15180101, {180101, 20}}, {15180102, {180102, 20}}};
+const std::map<int, std::pair<int, int>> kTreasureRows = {{300001, {4, 200}}, {300002, {5, 300}}, {300003, {3, 150}},
+                                                          {300004, {2, 60}},  {310001, {3, 500}}, {350001, {5, 300}},
+                                                          {350002, {4, 200}}, {360001, {3, 500}}, {360002, {4, 200}}};
+const std::map<int, std::map<int, int>> kPatches = {{300001, {{1430001, 3}}},
+                                                    {300002, {{1430002, 1}, {1430003, 1}}},
+                                                    {300003, {{1430004, 2}}},
+                                                    {350001, {{1430005, 2}}}};
+
+// The enhance curve of the shipped `strong` table: cumulative f(q) (L+1)(L+2) completes level L.
+double completes(int quality, double level) {
+    static const std::map<int, double> factor = {{2, 20}, {3, 30}, {4, 50}, {5, 80}};
+    const auto found = factor.find(quality);
+    return (found == factor.end() ? 50 : found->second) * (level + 1) * (level + 2);
+}
+
+}  // namespace
+
+Json CollectionFixture::bag(double bagType) const {
+    if (bagType == 3) return {{"size", 60}, {"outfitList", items}};
+    if (bagType == 2) return {{"size", 40}, {"outfitList", treasures}};
+    if (bagType >= 4 && bagType <= 6) {
+        // Bag 4 holds the equipment pieces, 5 the card pieces, 6 the treasure pieces (the id zones).
+        static const std::pair<double, double> zones[] = {{1400000, 1429999}, {15180000, 15189999}, {1430000, 1459999}};
+        const auto& [low, high] = zones[static_cast<int>(bagType) - 4];
+        Json list = Json::array();
+        for (const Json& f : fragments)
+            if (number(f["baseOutfit.id"]) >= low && number(f["baseOutfit.id"]) <= high) list.push_back(f);
+        return {{"size", 50}, {"outfitList", list}};
+    }
+    return {{"size", 80}, {"outfitList", outfits}};
+}
+
+void CollectionFixture::serveBags() {
+    items = Json::array({
+        {{"id", 401}, {"baseOutfit.id", 90001}, {"lapNum", 5}},
+        {{"id", 402}, {"baseOutfit.id", 90001}, {"lapNum", 4}},
+        {{"id", 403}, {"baseOutfit.id", 110004}, {"lapNum", 3}},
+        {{"id", 404}, {"baseOutfit.id", 150003}, {"lapNum", 1}},
+        {{"id", 405}, {"baseOutfit.id", 170002}, {"lapNum", 10}},
+        {{"id", 406}, {"baseOutfit.id", 110005}, {"lapNum", 4}},
+    });
+    fragments = Json::array({
+        {{"id", 501}, {"baseOutfit.id", 1400001}, {"lapNum", 12}},
+        {{"id", 502}, {"baseOutfit.id", 15180101}, {"lapNum", 20}},
+        {{"id", 503}, {"baseOutfit.id", 1430001}, {"lapNum", 2}},
+        {{"id", 504}, {"baseOutfit.id", 1430002}, {"lapNum", 1}},
+        {{"id", 505}, {"baseOutfit.id", 1430003}, {"lapNum", 1}},
+    });
+
+    serve("BAG.useOutfit", [this](const GameServer::Request& r) -> Json {
+        const double type = number(argument(r, "bagType"));
+        if (type != 3) {
+            // Binding a piece of equipment or a treasure to a line-up slot.
+            Json* o = outfit(argument(r, "outfitId"));
+            if (!o) o = byId(treasures, argument(r, "outfitId"));
+            if (o) (*o)["position"] = argument(r, "position");
+            return {{"num", 1}};
+        }
+        Json* stack = byId(items, argument(r, "outfitId"));
+        const double n = number(argument(r, "num"));
+        if (!stack || n <= 0 || number((*stack)["lapNum"]) < n) return {{"message", 2}};
+        const double left = number((*stack)["lapNum"]) - n;
+        const auto use = kItemUses.find(static_cast<int>(number((*stack)["baseOutfit.id"])));
+        const std::string award = use == kItemUses.end() ? ""
+                                                         : std::to_string(use->second.reward) + ":" +
+                                                               std::to_string(use->second.amount * static_cast<int>(n));
+        if (left > 0) {
+            (*stack)["lapNum"] = left;
+        } else {
+            removeId(items, argument(r, "outfitId"));
+        }
+        return {{"num", left}, {"awardStr", award}};
+    });
+    // Combining pieces: the new thing and the pieces' new count come by the pushes.
+    const auto combine = [this](const GameServer::Request& r, bool card) -> Json {
+        const double piece = number(argument(r, "baseOutfitId"));
+        const auto makes = kMakes.find(static_cast<int>(piece));
+        Json* held = byConfigId(fragments, piece);
+        if (makes == kMakes.end() || !held || number((*held)["lapNum"]) < makes->second.second) return {{"message", 2}};
+        const double left = number((*held)["lapNum"]) - makes->second.second;
+        const Json pieceRecord = {{"id", (*held)["id"]}, {"baseOutfit.id", piece}, {"lapNum", left}};
+        if (left > 0) {
+            (*held)["lapNum"] = left;
+        } else {
+            removeId(fragments, pieceRecord["id"]);
+        }
+        const double id = nextId();
+        if (card) {
+            Json made = {{"id", id},    {"baseMercenary.id", makes->second.first},
+                         {"level", 1},  {"exp", 0},
+                         {"status", 0}, {"realm", 0}};
+            cards.push_back(made);
+            pushAfter("MERCENARY.callFromServer100", {{"mercenaryList", {made}}});
+            pushAfter("OUTFIT.callFromServer101", {{"outfitList", {pieceRecord}}});
+        } else {
+            Json made = {{"id", id}, {"baseOutfit.id", makes->second.first}, {"position", 0}};
+            outfits.push_back(made);
+            made["lapNum"] = 1;
+            pushAfter("OUTFIT.callFromServer101", {{"outfitList", {made, pieceRecord}}});
+        }
+        return Json::object();
+    };
+    serve("OUTFIT.compound", [combine](const GameServer::Request& r) { return combine(r, false); });
+    serve("MERCENARY.compoundMercenary", [combine](const GameServer::Request& r) { return combine(r, true); });
+    serve("REFINING.refinery", [this](const GameServer::Request& r) -> Json {
+        const double type = number(argument(r, "type"));
+        Json& from = type == 1 ? outfits : type == 2 ? cards : treasures;
+        double refined = 0;
+        for (const Json& id : argument(r, "ids").is_array() ? argument(r, "ids") : Json::array()) {
+            if (!byId(from, id)) continue;
+            removeId(from, id);
+            ++refined;
+        }
+        if (refined == 0) return {{"message", 2}};
+        return {{"award", "1002:" + std::to_string(static_cast<int>(500 * refined))}};
+    });
+    serve("REFINING.reborn", [this](const GameServer::Request& r) -> Json {
+        const double type = number(argument(r, "type"));
+        if (type == 1) {
+            Json* o = outfit(argument(r, "id"));
+            if (!o) return {{"message", 2}};
+            const double coin = number(o->value("strongCoinSum", Json(0)));
+            for (const char* name : {"strongNum", "strongCoinSum", "hpRecord", "attackRecord", "defenseRecord",
+                                     "magicDefenseRecord", "hurtRecord", "avoidHurtRecord"})
+                (*o)[name] = 0;
+            return {{"award", "1002:" + std::to_string(static_cast<int>(coin))}};
+        }
+        Json* c = type == 2 ? card(argument(r, "id")) : nullptr;
+        if (!c) return {{"message", 2}};
+        const double exp = number(c->value("exp", Json(0)));
+        (*c)["level"] = 1;
+        (*c)["exp"] = 0;
+        (*c)["realm"] = 0;
+        return {{"award", "1003:" + std::to_string(static_cast<int>(exp))}};
+    });
+}
+
+void CollectionFixture::serveTreasures() {
+    treasures = Json::array({
+        {{"id", 301},
+         {"baseOutfit.id", 300001},
+         {"position", 1},
+         {"strongNum", 5},
+         {"strongExp", 1500},
+         {"refineNum", 1}},
+        {{"id", 302}, {"baseOutfit.id", 300004}, {"position", 0}, {"strongExp", 40}},
+        {{"id", 303}, {"baseOutfit.id", 310001}, {"position", 0}},
+        {{"id", 304}, {"baseOutfit.id", 350001}, {"position", 0}},
+        {{"id", 305}, {"baseOutfit.id", 300003}, {"position", 0}},
+    });
+    lootInfo =
+        Json::array({{{"id", 300001}, {"outfitList", {{{"baseOutfitId", 1430001}, {"needNum", 3}, {"lapNum", 2}}}}}});
+
+    serve("TREASURE.strongTreasure", [this](const GameServer::Request& r) -> Json {
+        Json* t = byId(treasures, argument(r, "outfitId"));
+        if (!t) return {{"message", 2}};
+        const auto row = kTreasureRows.find(static_cast<int>(number((*t)["baseOutfit.id"])));
+        if (row == kTreasureRows.end()) return {{"message", 2}};
+        double gained = 0;
+        Json eaten = Json::array();
+        for (const Json& id : argument(r, "ids").is_array() ? argument(r, "ids") : Json::array()) {
+            Json* fodder = byId(treasures, id);
+            if (!fodder || fodder == t) continue;
+            const auto fodderRow = kTreasureRows.find(static_cast<int>(number((*fodder)["baseOutfit.id"])));
+            gained += (fodderRow == kTreasureRows.end() ? 0 : fodderRow->second.second) +
+                      number(fodder->value("strongExp", Json(0)));
+            eaten.push_back({{"id", (*fodder)["id"]}, {"baseOutfit.id", (*fodder)["baseOutfit.id"]}, {"lapNum", 0}});
+        }
+        for (const Json& gone : eaten) removeId(treasures, gone["id"]);
+        t = byId(treasures, argument(r, "outfitId"));
+        const double exp = number(t->value("strongExp", Json(0))) + gained;
+        double level = number(t->value("strongNum", Json(0)));
+        while (level < 50 && exp >= completes(row->second.first, level)) ++level;
+        (*t)["strongExp"] = exp;
+        (*t)["strongNum"] = level;
+        if (!eaten.empty()) pushAfter("OUTFIT.callFromServer101", {{"outfitList", eaten}});
+        return {{"strongExp", exp}, {"strongNum", level}};
+    });
+    serve("TREASURE.refineTreasure", [this](const GameServer::Request& r) -> Json {
+        Json* t = byId(treasures, argument(r, "outfitId"));
+        if (!t || number(t->value("refineNum", Json(0))) >= 10) return {{"message", 2}};
+        (*t)["refineNum"] = number(t->value("refineNum", Json(0))) + 1;
+        return {{"refineNum", (*t)["refineNum"]}};
+    });
+    serve("TREASURE.openLootTreasure", [this](const GameServer::Request&) -> Json {
+        return {{"infoList", lootInfo}, {"outfitNum", avoid["outfitNum"]}, {"surplusTime", avoid["surplusTime"]}};
+    });
+    serve("TREASURE.compound", [this](const GameServer::Request& r) -> Json {
+        const auto patch = kPatches.find(static_cast<int>(number(argument(r, "baseTreasureMapId"))));
+        if (patch == kPatches.end()) return {{"message", 2}};
+        for (const auto& [piece, need] : patch->second) {
+            const Json* held = byConfigId(fragments, piece);
+            if (!held || number((*held)["lapNum"]) < need) return {{"message", 2}};
+        }
+        Json changed = Json::array();
+        for (const auto& [piece, need] : patch->second) {
+            Json* held = byConfigId(fragments, piece);
+            const double left = number((*held)["lapNum"]) - need;
+            changed.push_back({{"id", (*held)["id"]}, {"baseOutfit.id", piece}, {"lapNum", left}});
+            if (left > 0) {
+                (*held)["lapNum"] = left;
+            } else {
+                removeId(fragments, (*held)["id"]);
+            }
+        }
+        Json made = {{"id", nextId()}, {"baseOutfit.id", patch->first}, {"position", 0}, {"lapNum", 1}};
+        treasures.push_back(made);
+        changed.insert(changed.begin(), made);
+        pushAfter("OUTFIT.callFromServer101", {{"outfitList", changed}});
+        return Json::object();
+    });
+    serve("TREASURE.lootTreasure", [](const GameServer::Request&) -> Json {
+        return {{"infoList",
+                 {{{"mRoleBaseId", 180101},
+                   {"role.id", 1002},
+                   {"role.name", "乙"},
+                   {"role.level", 20},
+                   {"role.combat", 3000}}}},
+                {"npcList", {{{"id", 3001}}, {{"id", 3002}}}}};
+    });
+    serve("TREASURE.fight", [this](const GameServer::Request& r) -> Json {
+        if (number(argument(r, "tId")) == 0) return {{"message", 2}};
+        pushAfter("TREASURE.callFromServer100", {{"award", "1002:200"}, {"victory", 1}, {"failure", 0}});
+        return Json::object();
+    });
+    serve("TREASURE.userAvoid", [this](const GameServer::Request&) -> Json {
+        avoid["outfitNum"] = number(avoid["outfitNum"]) + 1;
+        avoid["surplusTime"] = 7200;
+        return avoid;
+    });
 }
 
 }  // namespace gameserver

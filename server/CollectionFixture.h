@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lib/Error.h"
 #include "server/GameServer.h"
@@ -25,6 +26,11 @@ public:
     qz::Json outfits = qz::Json::array();  // as BAG.openBag 1 sends them
     qz::Json destiny = {{"destinyLv", 1}, {"stars", 12}};
     qz::Json rival = qz::Json::object();     // openMercenaryUI of another role
+    qz::Json items = qz::Json::array();      // BAG.openBag 3
+    qz::Json fragments = qz::Json::array();  // BAG.openBag 4, 5 and 6 (equipment, card, treasure pieces)
+    qz::Json treasures = qz::Json::array();  // BAG.openBag 2
+    qz::Json lootInfo = qz::Json::array();   // TREASURE.openLootTreasure `infoList`
+    qz::Json avoid = {{"outfitNum", 2}, {"surplusTime", 3600}};
     qz::Json pets = qz::Json::array();       // as ANIMAL.openAnimalUI sends them
     qz::Json instances = qz::Json::array();  // baseInstanceList of INSTANCE.getInstanceInfo
     double lastFightTime = 0;                // of the last mop-up, wall-clock seconds
@@ -39,6 +45,13 @@ public:
 
 private:
     using Answer = std::function<qz::Json(const GameServer::Request&)>;
+    // The item, fragment and treasure bags, refining and the treasure services.
+    void serveBags();
+    void serveTreasures();
+    qz::Json bag(double bagType) const;
+    // Sent after the reply of the request being answered.
+    void pushAfter(const std::string& service, qz::Json record);
+    double nextId();
     using After = std::function<void(GameServer::Exchange&)>;
     // `after` runs once the reply is out (the pushes that follow a reply).
     void serve(const std::string& service, Answer answer, After after = {});
@@ -54,6 +67,8 @@ private:
     std::map<std::string, int> refusals_;
     std::set<std::string> drops_;
     std::map<std::string, std::pair<std::string, bool>> edits_;  // field, mistyped (else left out)
+    std::vector<std::pair<std::string, qz::Json>> pushes_;
+    double lastId_ = 9000;
 };
 
 }  // namespace gameserver

@@ -8,6 +8,8 @@ namespace gameserver {
 DevServer::DevServer(const Settings& settings, Log sink)
     : log_(std::move(sink)), http_(settings.httpPort), servlets_(http_, game_, settings.partner, settings.privateKey) {
     game_.limitRequestFrames(kMaxRequestFrame);
+    // A typed account starts with no role; the roles it creates live as long as the server.
+    servlets_.roles = qz::Json::array();
     // The client asks the server list under the update server's path, the ticket at the root.
     http_.on(settings.basePath + "serverListServlet", [this](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Reply{200, servlets_.serverList().dump()};

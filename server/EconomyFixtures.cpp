@@ -123,7 +123,7 @@ void EconomyFixtures::install(GameServer& game) {
     for (const char* service : {"EMAIL.sendEmailByRoleId", "EMAIL.viewEmails", "EMAIL.deleteSendEmail",
                                 "EMAIL.getEmailRewards", "EMAIL.deleteEmail"})
         game.replyWith(service, ok());
-    game.replyWith("BAG.useOutfit", ok({{"num", 1}}));
+    // BAG.useOutfit is the collection fixture's: it uses the stacks it holds.
 }
 
 }  // namespace gameserver

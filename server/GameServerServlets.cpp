@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "server/EconomyFixtures.h"
+#include "server/PopupFixtures.h"
 
 namespace gameserver {
 
@@ -148,6 +149,20 @@ std::vector<std::string> GameServerServlets::services() const {
     return out;
 }
 
+Json GameServerServlets::rolesOf(const std::string& uid) const {
+    std::lock_guard lock(mutex_);
+    const auto found = accounts_.find(uid);
+    return found == accounts_.end() ? Json::array() : found->second;
+}
+
+Json* GameServerServlets::accountRoles(int connection) {
+    std::lock_guard lock(mutex_);
+    const auto login = logins_.find(connection);
+    if (login == logins_.end()) return nullptr;
+    // Only the game thread writes an account's roles; the lock keeps the maps whole.
+    return &accounts_[login->second];
+}
+
 LoopbackHttpServer::Reply GameServerServlets::onTicket(const LoopbackHttpServer::Request& request) {
     auto q = parseQuery(request.query);
     Ticket ticket;
@@ -164,7 +179,8 @@ LoopbackHttpServer::Reply GameServerServlets::onTicket(const LoopbackHttpServer:
         reply.body = Json{{"message", "token error"}}.dump();
     } else {
         ticket.sessionid = "S-" + std::to_string(tickets_.size() + 1) + "-" + q["serverKey"];
-        issued_.insert(ticket.sessionid);
+        issued_[ticket.sessionid] = q["uid"];
+        accounts_.try_emplace(q["uid"], roles);
         reply.body = Json{{"sessionid", ticket.sessionid}}.dump();
     }
     tickets_.push_back(ticket);
@@ -195,7 +211,9 @@ void GameServerServlets::install() {
         {
             std::lock_guard lock(mutex_);
             const Json ticket = argument(ex.request, "sessionId");
-            known = ticket.is_string() && issued_.count(ticket.get<std::string>()) > 0;
+            const auto issued = ticket.is_string() ? issued_.find(ticket.get<std::string>()) : issued_.end();
+            known = issued != issued_.end();
+            if (known) logins_[ex.request.connection] = issued->second;
         }
         if (refuseLogins_ > 0) {
             --refuseLogins_;
@@ -206,10 +224,17 @@ void GameServerServlets::install() {
             ex.reply({{"message", kRefused}});
             return;
         }
-        ex.reply({{"message", 1}, {"name", "player"}, {"roleList", roles}, {"vipLv", 2}, {"vipExp", 350}});
+        ex.reply({{"message", 1},
+                  {"name", "player"},
+                  {"roleList", *accountRoles(ex.request.connection)},
+                  {"vipLv", 2},
+                  {"vipExp", 350}});
     });
-    const auto findRole = [this](const Json& id) -> const Json* {
-        for (const Json& role : roles)
+    const auto findRole = [this](const GameServer::Request& request) -> const Json* {
+        const Json* own = accountRoles(request.connection);
+        if (!own) return nullptr;
+        const Json id = argument(request, "roleId");
+        for (const Json& role : *own)
             if (role["id"] == id) return &role;
         return nullptr;
     };
@@ -219,7 +244,7 @@ void GameServerServlets::install() {
             ex.reply({{"message", kRefused}});
             return;
         }
-        const Json* role = findRole(argument(ex.request, "roleId"));
+        const Json* role = findRole(ex.request);
         if (!role) {
             ex.reply({{"message", 2}});
             return;
@@ -228,26 +253,33 @@ void GameServerServlets::install() {
         reply["message"] = 1;
         ex.reply(reply);
     });
-    scripted("ROLE.getUserRole", [this](Exchange& ex) { ex.reply({{"message", 1}, {"roleList", roles}}); });
+    // Before the game login there is no account to answer for.
+    scripted("ROLE.getUserRole", [this](Exchange& ex) {
+        const Json* own = accountRoles(ex.request.connection);
+        ex.reply(own ? Json{{"message", 1}, {"roleList", *own}} : Json{{"message", kRefused}});
+    });
     scripted("ROLE.createUserRole", [this](Exchange& ex) {
-        Json role = {{"id", nextRoleId_++},
-                     {"name", argument(ex.request, "name")},
-                     {"avatar", argument(ex.request, "avatar")},
-                     {"level", 1},
-                     {"power", 30},
-                     {"physical", 20},
-                     {"maxPower", 30},
-                     {"maxPhysical", 20}};
-        roles.push_back(role);
+        Json* own = accountRoles(ex.request.connection);
+        const Json name = argument(ex.request, "name");
+        const Json avatar = argument(ex.request, "avatar");
+        if (!own || !name.is_string() || name.get<std::string>().empty() || !avatar.is_number_integer()) {
+            ex.reply({{"message", kRefused}});
+            return;
+        }
+        Json role = {{"id", nextRoleId_++}, {"name", name},   {"avatar", avatar}, {"level", 1},
+                     {"power", 30},         {"physical", 20}, {"maxPower", 30},   {"maxPhysical", 20}};
+        own->push_back(role);
         ex.reply({{"message", 1}, {"role", Json::array({role})}});
     });
     EconomyFixtures::install(game_);
+    PopupFixtures::install(game_);
     scripted("ROLE.openRoleUI", [this](Exchange& ex) {
-        if (roles.empty()) {
+        const Json* own = accountRoles(ex.request.connection);
+        if (!own || own->empty()) {
             ex.reply({{"message", 2}});
             return;
         }
-        Json reply = roles.front();
+        Json reply = own->front();
         reply["message"] = 1;
         ex.reply(reply);
     });

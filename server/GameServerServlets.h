@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -34,8 +35,11 @@ public:
 
     // The server-list reply: one entry per key, on this server's ports.
     qz::Json serverList(const std::vector<std::string>& keys = {"7"}) const;
-    // The fixture roles of the account.
+    // The roles each account starts with (copied at its first ticket); the roles an account
+    // creates are its own, kept for the run.
     qz::Json roles = qz::Json::array();
+    // The roles of an account (its `uid`); empty for an account not seen yet.
+    qz::Json rolesOf(const std::string& uid) const;
     // The first role's cards, team, equipment and destiny.
     CollectionFixture collection;
 
@@ -64,6 +68,8 @@ public:
 private:
     LoopbackHttpServer::Reply onTicket(const LoopbackHttpServer::Request& request);
     void install();
+    // The roles of the account logged in on that connection (null before its game login).
+    qz::Json* accountRoles(int connection);
 
     LoopbackHttpServer& http_;
     GameServer& game_;
@@ -71,7 +77,9 @@ private:
     const std::string privateKey_;
     mutable std::mutex mutex_;  // the HTTP servlets run on the server's threads
     std::vector<Ticket> tickets_;
-    std::set<std::string> issued_;
+    std::map<std::string, std::string> issued_;  // session id -> uid
+    std::map<std::string, qz::Json> accounts_;   // uid -> roles
+    std::map<int, std::string> logins_;          // connection -> uid
     std::string refusal_;
     std::string rawTicket_;
     int refuseLogins_ = 0;

@@ -4,9 +4,12 @@
 #include "lib/SceneFactory.h"
 #include "platform/desktop/DesktopApp.h"
 #include "scenes/Wiring.h"
+#include "views/fight/BattleWiring.h"
 
 int main(int argc, char** argv) {
     qz::Wiring::install();
+    // The battle sits above the composition root's layer, so it wires itself here.
+    qz::fight::BattleWiring::install();
     qz::Entry entry;  // lives for the whole run: it holds the key-value store it installed
     return platform::DesktopApp::run(argc, argv, [&entry] {
         // Past the chain's last stage, or at a stand-in login, the client has nothing to run but the

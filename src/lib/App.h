@@ -81,7 +81,8 @@ class App : public BaseClass, public Events, public std::enable_shared_from_this
     Session* socket = nullptr;  // the session controller, owned by its singleton
     bool is_auto = false;
     std::weak_ptr<platform::Scene> mainScene;
-    int user_sex = 0;
+    // The sex picked in role creation (0 male, 1 female); none when no role was created in this run.
+    std::optional<int> user_sex;
 
     // --- operations ------------------------------------------------------------------------------
     // Sets the count to 0 and replaces the running scene with a new login scene (a placeholder

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "lib/IdKey.h"
+#include "lib/Log.h"
 #include "lib/Model.h"
+#include "models/GuardTables.h"
 #include "models/ModelReply.h"
 
 namespace qz {
@@ -22,8 +27,76 @@ public:
         bagSize() = 0;
         Model<T>::destroyAll(options);
     }
+    // How many of the config id the bag holds: `lapNum` summed over every stack or record of it,
+    // a record without `lapNum` counting 1.
+    static double held(const Json& configId) {
+        double count = 0;
+        Model<T>::each([&](const typename Model<T>::Ptr& item) {
+            if (!sameKey(item->field("baseOutfit.id"), configId)) return;
+            const Json* lap = item->lookup("lapNum");
+            count += lap && !lap->is_null() ? ModelReply::numberOr(*lap) : 1;
+        });
+        return count;
+    }
 
 protected:
+    // A copy of the table's row of "baseOutfit.id" with the incoming fields laid over it; no row is
+    // the error "TABLE:ID not found".
+    static Json overRow(const char* table, const Json& fields) {
+        const Json configId = fields.value("baseOutfit.id", Json());
+        const Json* row = GuardTables::row(table, configId);
+        if (!row) throw Error(std::string(table) + ":" + idKey(configId).value_or(configId.dump()) + " not found");
+        Json item = *row;
+        for (const auto& [name, value] : fields.items()) item[name] = value;
+        return item;
+    }
+
+    // BAG.openBag of the bag type: on an error "load_error" with the code and nothing changes; else
+    // `bagSize` from `size` and the entries of `outfitList` added without emptying the store (one
+    // "refresh"), an entry without its row left out and logged, then `after` with the added views.
+    static void loadBag(const char* tag, int bagType, const char* table,
+                        std::function<void(const typename Model<T>::List&)> after = {}) {
+        ModelReply::send(tag, "BAG.openBag", {{"bagType", bagType}},
+                         [tag, table, after = std::move(after)](const Json& error, const Json& reply) {
+                             if (ModelReply::failed(error)) {
+                                 Model<T>::store()->emit("load_error", error);
+                                 return;
+                             }
+                             static const std::string service = "BAG.openBag";
+                             const double size = ModelReply::number(reply, service, "size");
+                             Json list = Json::array();
+                             for (const Json& entry : ModelReply::list(reply, service, "outfitList")) {
+                                 if (!entry.is_object()) throw Error(service + ": an entry of outfitList is no record");
+                                 const Json configId = entry.value("baseOutfit.id", Json());
+                                 if (!GuardTables::row(table, configId)) {
+                                     printLog(tag, "%s:%s not found", table, idKey(configId).value_or(configId.dump()));
+                                     continue;
+                                 }
+                                 list.push_back(entry);
+                             }
+                             bagSize() = size;
+                             const auto added = Model<T>::refresh(list);
+                             if (after) after(added);
+                         });
+    }
+
+    // BAG.batchSellOutfit of the bag type: each sold record destroyed (one not held is logged),
+    // then "sell" on the class.
+    static void sellBag(const char* tag, int bagType, const std::vector<Json>& ids) {
+        ModelReply::send(tag, "BAG.batchSellOutfit", {{"outfitIds", ids}, {"bagType", bagType}},
+                         [tag, ids](const Json& error, const Json&) {
+                             if (ModelReply::failed(error)) return;
+                             for (const Json& id : ids) {
+                                 if (Model<T>::exists(id)) {
+                                     Model<T>::models().destroy(id);
+                                 } else {
+                                     printLog(tag, "sold item %s is not held", idKey(id).value_or(id.dump()));
+                                 }
+                             }
+                             Model<T>::store()->trigger("sell");
+                         });
+    }
+
     static StoreRef<T> setupBag(const char* className, const std::vector<std::string>& attributes, const char* kind) {
         auto ref = Model<T>::setup(className, attributes);
         bagSize() = 0;

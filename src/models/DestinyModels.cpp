@@ -2,12 +2,12 @@
 
 #include <set>
 
+#include "data/TableMetaHelper.h"
 #include "lib/App.h"
 #include "lib/Log.h"
 #include "models/AttrCache.h"
 #include "models/GuardModels.h"
 #include "models/ModelReply.h"
-#include "data/TableMetaHelper.h"
 
 namespace qz {
 
@@ -54,7 +54,10 @@ void DestinyModels::load() {
 void DestinyModels::getData() {
     static const std::string service = "MERCENARY.openDestiny";
     ModelReply::send("DESTINY", service, Json::object(), [](const Json& error, const Json& reply) {
-        if (ModelReply::failed(error)) return;
+        if (ModelReply::failed(error)) {
+            store()->emit("load_error", error);
+            return;
+        }
         const double level = ModelReply::number(reply, service, "destinyLv");
         const double owned = ModelReply::number(reply, service, "stars");
         // Both fields go in first, so that both "refresh" events see them.

@@ -193,18 +193,7 @@ std::optional<std::string> EquipModels::suitOf(const Json& configId) {
 }
 
 void EquipModels::sell(const std::vector<Json>& ids) {
-    ModelReply::send(kTag, "BAG.batchSellOutfit", {{"bagType", 1}, {"outfitIds", ids}},
-                     [ids](const Json& error, const Json&) {
-                         if (ModelReply::failed(error)) return;
-                         for (const Json& id : ids) {
-                             if (exists(id)) {
-                                 models().destroy(id);
-                             } else {
-                                 printLog(kTag, "sold item %s is not held", idKey(id).value_or(id.dump()));
-                             }
-                         }
-                         store()->trigger("sell");
-                     });
+    sellBag(kTag, 1, ids);
 }
 
 bool EquipModels::canWash() const {

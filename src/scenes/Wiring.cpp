@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/TableMetaHelper.h"
@@ -18,23 +19,32 @@
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
+#include "models/FragmentModels.h"
 #include "models/FairyModels.h"
 #include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
 #include "models/LevelChapterModels.h"
 #include "models/LevelModels.h"
 #include "models/MailModels.h"
+#include "models/NatureModels.h"
 #include "models/NpcTeamModels.h"
 #include "models/PackageModels.h"
 #include "models/RecruitModels.h"
+#include "models/RefiningModels.h"
 #include "models/RoleModels.h"
 #include "models/SecretShopModels.h"
 #include "models/ShopModels.h"
 #include "models/SkillEffectModels.h"
+#include "models/SkillModels.h"
 #include "models/TaskModels.h"
+#include "models/TreasureModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/skeleton/WorldClock.h"
+#include "scenes/GameHooks.h"
+#include "scenes/LoginScene.h"
+#include "scenes/RoleScene.h"
+#include "scenes/StandInMainScene.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -42,10 +52,21 @@
 #include "views/Tipsbox.h"
 #include "views/UserState.h"
 #include "views/ZOrderConfig.h"
+#include "views/common/Article.h"
+#include "views/common/ArticleCount.h"
+#include "views/common/CardHead.h"
 #include "views/common/ColumnarBar.h"
 #include "views/common/DragonBonesNode.h"
+#include "views/common/EquipBox.h"
+#include "views/common/EquipCard.h"
+#include "views/common/GuardCard.h"
 #include "views/common/NumberBox.h"
 #include "views/common/ScrollListPane.h"
+#include "views/common/ShortStarRating.h"
+#include "views/common/StarRating.h"
+#include "views/common/StarRatingV.h"
+#include "views/common/TreasureBox.h"
+#include "views/common/TurnTable.h"
 #include "views/popups/PropsMiss.h"
 
 namespace qz {
@@ -78,6 +99,42 @@ void installCollections() {
     DestinyModels::setup();
     DestinyModels::load();
     RoleModels::hooks().leaderDestinyLv = &GuardModels::leaderDestinyChanged;
+    // What the shared popups show of the leader and the team: copies, never the stored cards.
+    auto& screens = ScreenHooks::shared();
+    screens.leaderCard = []() -> std::optional<Json> {
+        const auto leader = GuardModels::getLeader();
+        return leader ? std::optional<Json>(leader->attributes()) : std::nullopt;
+    };
+    screens.leaderLevelUpInfo = [](double levels) -> std::optional<Json> {
+        const auto leader = GuardModels::getLeader();
+        const auto raised = leader ? leader->getLevelUpInfoWithLevel(levels) : nullptr;
+        return raised ? std::optional<Json>(raised->attributes()) : std::nullopt;
+    };
+    screens.fightPower = [] { return EmbattleModels::getFightPower(); };
+}
+
+// The item, fragment and treasure bags, refining and the skills: their stores, the treasures'
+// bonuses for the guard pipeline, and the item counts and uses the shortfall prompts reach.
+void installBagModels() {
+    NatureModels::setup();
+    FragmentModels::setup();
+    TreasureModels::setup();
+    RefiningModels::setup();
+    SkillModels::setup();
+    GuardModels::hooks().treasureUpInfo = [](const Record& treasure, int kind) {
+        const auto* held = dynamic_cast<const TreasureModels*>(&treasure);
+        return held ? held->getUpInfo(kind) : Json::object();
+    };
+    ScreenHooks::shared().outfitCount = [](int itemId) {
+        return static_cast<int>(NatureModels::getOutfitCount(itemId));
+    };
+    auto& props = PropsMiss::hooks();
+    props.use = [](int itemId, std::int64_t count) { NatureModels::use(itemId, static_cast<double>(count)); };
+    props.canUse = [](int itemId) -> std::optional<bool> {
+        const auto stack = NatureModels::findByAttribute("baseOutfit.id", itemId);
+        if (!stack) return std::nullopt;
+        return stack->canUse();
+    };
 }
 
 void installModels() {
@@ -90,6 +147,7 @@ void installModels() {
         DestinyModels::forget();
     };
     installCollections();
+    installBagModels();
     Wiring::installPetsAndDungeon();
 }
 
@@ -121,6 +179,17 @@ void installScreens() {
     ScrollListPane::registerClass();
     ColumnarBar::registerClass();
     NumberBox::registerClass();
+    Article::registerClass();
+    ArticleCount::registerClass();
+    CardHead::registerClass();
+    EquipBox::registerClass();
+    EquipCard::registerClass();
+    GuardCard::registerClass();
+    TreasureBox::registerClass();
+    StarRating::registerClass();
+    StarRatingV::registerClass();
+    ShortStarRating::registerClass();
+    TurnTable::registerClass();
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {
@@ -140,7 +209,14 @@ void installScreens() {
 
 void installSession() {
     AppHooks::shared().destroySocketController = [] { SocketController::destroyInstance(); };
+    AppHooks::shared().destroyMainController = [] { MainController::destroyInstance(); };
     auto& session = SocketController::hooks();
+    session.initMainController = [] { MainController::init(); };
+    session.destroyMainController = [] { MainController::destroyInstance(); };
+    session.otherLogin = [] {
+        const MainController* dispatcher = MainController::getInstance();
+        return dispatcher && dispatcher->otherLogin;
+    };
     session.alert = [](const std::string& text) { DialogView::alert(text); };
     session.netOffAlert = [](const std::string& text, std::function<void()> retry) {
         const auto dialog = DialogView::alert(text, ZOrderConfig::NetOffDialog);
@@ -155,6 +231,13 @@ void installSession() {
             Tipsbox::message(std::nullopt);
         }
     };
+}
+
+// The login, role creation and main-city scenes by name; the main city is a stand-in until it is built.
+void installScenes() {
+    LoginScene::registerScene();
+    RoleScene::registerScene();
+    if (StandInMainScene::registerUnlessBuilt()) GameHooks::shared().showMainScene = [] { StandInMainScene::show(); };
 }
 
 }  // namespace
@@ -173,6 +256,7 @@ void Wiring::install() {
     installEconomyModels();
     installScreens();
     installSession();
+    installScenes();
 }
 
 }  // namespace qz

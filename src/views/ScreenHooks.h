@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/Error.h"
+
 namespace platform {
 class Node;
 }
@@ -31,6 +33,15 @@ struct ScreenHooks {
     std::function<std::optional<std::int64_t>()> secretShopTokenNum;
     // The class SecretShopModels as an emitter of "setTokenNum".
     std::function<EventSource*()> secretShopEvents;
+    // A copy of the leader card's fields (getLeader of GuardModels); nothing without a leader.
+    std::function<std::optional<Json>()> leaderCard;
+    // getFightPower of EmbattleModels: the team's power.
+    std::function<double()> fightPower;
+    // The leader's fields with `levels` more levels (its getLevelUpInfoWithLevel); nothing without one.
+    std::function<std::optional<Json>(double levels)> leaderLevelUpInfo;
+    // isLock and gotoIt of DungeonMapView, for a chapter and a level's sequence in it.
+    std::function<bool(const Json& chapterId, const Json& levelSequence)> dungeonIsLock;
+    std::function<void(const Json& chapterId, const Json& levelSequence)> dungeonGotoIt;
 
     static ScreenHooks& shared();
     // Empties every hook (tests).

@@ -237,7 +237,7 @@ TEST_F(Common, BitsOfNumbers) {
 
 TEST_F(Common, EnhanceCostLists) {
     EXPECT_EQ(common::getStrongUpConsume(2, 3, "weapon"), 280);
-    EXPECT_EQ(common::getStrongUpConsume(3, 5, "treasure"), 250);
+    EXPECT_EQ(common::getStrongUpConsume(3, 5, "treasure"), 1600);
     EXPECT_TRUE(std::isinf(common::getStrongUpConsume(1, 1, "treasure")));  // quality not listed
     EXPECT_TRUE(std::isinf(common::getStrongUpConsume(1, 1, "pet")));       // no such column
     EXPECT_EQ(errorOf([] { common::getStrongUpConsume(999, 1, "weapon"); }), "table strong: no row for lv 999");

@@ -157,7 +157,7 @@ TEST_F(TableMetaOrder, FirstRowIsTheLowestId) {
 TEST(TableMetaHelper, ConfigIdLookupsSearchTheObjectTables) {
     EXPECT_EQ(TableMetaHelper::getRowById(1002)->at("key"), "coin");
     EXPECT_EQ(TableMetaHelper::getRowById("300001")->at("name"), "太平要术");
-    EXPECT_FALSE(TableMetaHelper::getRowById(1).has_value());
+    EXPECT_FALSE(TableMetaHelper::getRowById(9).has_value());
     EXPECT_FALSE(TableMetaHelper::getRowById(nullptr).has_value());
 
     EXPECT_EQ(TableMetaHelper::getNameByConfigId(180101), "赵云");
@@ -165,8 +165,8 @@ TEST(TableMetaHelper, ConfigIdLookupsSearchTheObjectTables) {
     EXPECT_EQ(TableMetaHelper::getIconByConfigId(180101), "heads/head_180101");  // no icon: the head
     EXPECT_EQ(TableMetaHelper::getSourceByConfigId(110011), "1:1#1:2#2:1");
     EXPECT_TRUE(TableMetaHelper::getSourceByConfigId(170001).is_null());
-    EXPECT_TRUE(TableMetaHelper::getNameByConfigId(1).is_null());
-    EXPECT_TRUE(TableMetaHelper::getIconByConfigId(1).is_null());
+    EXPECT_TRUE(TableMetaHelper::getNameByConfigId(9).is_null());
+    EXPECT_TRUE(TableMetaHelper::getIconByConfigId(9).is_null());
 }
 
 TEST(TableMetaHelper, NumbersAndKeys) {

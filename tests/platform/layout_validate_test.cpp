@@ -17,11 +17,15 @@ namespace {
 
 struct LayoutValidateTest : testsupport::ClientTest {};
 
-// Every committed layout document (the tests run in the repository's root).
+// Every committed layout document, in ccb/ and in res/ccb/ (the search path's layout folder); the
+// tests run in the repository's root.
 TEST_F(LayoutValidateTest, EveryCommittedLayoutIsSound) {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator("ccb")) {
-        if (entry.is_regular_file()) files.push_back(entry.path().generic_string());
+    for (const char* root : {"ccb", "res/ccb"}) {
+        if (!std::filesystem::exists(root)) continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) files.push_back(entry.path().generic_string());
+        }
     }
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {

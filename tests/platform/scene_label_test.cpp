@@ -92,4 +92,36 @@ TEST_F(LabelTest, DrawsEachLineWithItsShadowFirst) {
     EXPECT_EQ(label->getShadowOffset(), Size(1, -1));
 }
 
+TEST_F(LabelTest, OutlineAndGlowTravelWithEveryLine) {
+    struct Recorder : NullRenderer {
+        std::vector<DrawText> texts;
+        void drawText(const DrawText& text) override { texts.push_back(text); }
+    };
+    auto label = Label::createWithSystemFont("a\nb", "", 20);
+    label->enableOutline({10, 20, 30, 200}, 2);
+    label->enableGlow({255, 0, 0, 255});
+    EXPECT_TRUE(label->isOutlineEnabled());
+    EXPECT_EQ(label->getOutlineSize(), 2);
+    EXPECT_EQ(label->getOutlineColor(), (Color4B{10, 20, 30, 200}));
+    EXPECT_EQ(label->getGlowColor(), (Color4B{255, 0, 0, 255}));
+    Recorder recorder;
+    label->visit(recorder, AffineTransform(), 255, Color3B::white());
+    ASSERT_EQ(recorder.texts.size(), 2u);
+    for (const DrawText& text : recorder.texts) {
+        EXPECT_EQ(text.outlineSize, 2);
+        EXPECT_EQ(text.outlineColor, (Color4B{10, 20, 30, 200}));
+        EXPECT_TRUE(text.glow);
+        EXPECT_EQ(text.glowColor, (Color4B{255, 0, 0, 255}));
+    }
+
+    // A size not above 0 is no outline; both can be turned off again.
+    label->enableOutline({0, 0, 0, 255}, -1);
+    EXPECT_FALSE(label->isOutlineEnabled());
+    label->disableGlow();
+    recorder.texts.clear();
+    label->visit(recorder, AffineTransform(), 255, Color3B::white());
+    EXPECT_EQ(recorder.texts.front().outlineSize, 0);
+    EXPECT_FALSE(recorder.texts.front().glow);
+}
+
 }  // namespace

@@ -437,4 +437,34 @@ TEST_F(SdlWindowTest, RealFontMeasuresAndBitmapFontsDraw) {
     EXPECT_TRUE(console.contains("bitmap font not found: nowhere.fnt"));
 }
 
+TEST_F(SdlWindowTest, OutlineAndGlowDrawAroundTheGlyphs) {
+    SdlRenderer& renderer = open();
+    ASSERT_TRUE(renderer.hasFont());
+    ScenePtr s = scene({0, 0, 0, 255});
+    auto make = [&](double y) {
+        auto label = Label::createWithSystemFont("II", "", 40);
+        label->setTextColor({0, 0, 0, 255});  // black on black: only the stroke or halo shows
+        label->setAnchorPoint({0, 0});
+        label->setPosition(100, y);
+        s->addChild(label);
+        return label;
+    };
+    make(400)->enableOutline({255, 0, 0, 255}, 3);
+    make(200)->enableGlow({0, 255, 0, 255});
+    make(50);
+    const Screenshot& shot = frame();
+    save(shot, "outline_glow.png");
+    auto count = [&](int y0, int y1, auto test) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 90; x < 200; ++x)
+                if (test(shot.at(x, y))) ++n;
+        return n;
+    };
+    // Screen rows run downwards: the label at design y 400 covers rows 190..240.
+    EXPECT_GT(count(180, 250, [](const Color4B& c) { return c.r > 150 && c.g < 80; }), 20);
+    EXPECT_GT(count(380, 450, [](const Color4B& c) { return c.g > 40 && c.r < 40; }), 20);
+    EXPECT_EQ(count(530, 600, [](const Color4B& c) { return c.r > 40 || c.g > 40 || c.b > 40; }), 0);
+}
+
 }  // namespace

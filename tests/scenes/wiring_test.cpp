@@ -18,12 +18,16 @@
 #include "lib/ErrorReport.h"
 #include "lib/Model.h"
 #include "lib/RunningSkills.h"
+#include "lib/SceneFactory.h"
 #include "lib/StoreRegistry.h"
 #include "models/DestinyModels.h"
 #include "models/EquipModels.h"
+#include "models/FragmentModels.h"
 #include "models/GuardModels.h"
+#include "models/NatureModels.h"
 #include "models/RoleModels.h"
 #include "models/ShopModels.h"
+#include "models/TreasureModels.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
@@ -33,9 +37,10 @@
 #include "platform/scene/Label.h"
 #include "platform/touch/CustomEvents.h"
 #include "platform/touch/EventDispatcher.h"
+#include "scenes/GameHooks.h"
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
-#include "support/GameServerTest.h"
+#include "support/WiredGameTest.h"
 #include "update/HotUpdate.h"
 #include "views/CcbMap.h"
 #include "views/DialogView.h"
@@ -44,6 +49,7 @@
 #include "views/Tipsbox.h"
 #include "views/common/DragonBonesNode.h"
 #include "views/popups/MissView.h"
+#include "views/popups/PropsMiss.h"
 
 namespace {
 
@@ -56,6 +62,11 @@ using testsupport::GameServerServlets;
 using Log = std::vector<std::string>;
 
 class GuardStore : public qz::Model<GuardStore> {};
+
+std::shared_ptr<qz::Store> kindStore(const char* kind) {
+    const auto* hooks = qz::ModelRegistry::find(kind);
+    return hooks && hooks->store ? hooks->store() : nullptr;
+}
 class DestinyStore : public qz::Model<DestinyStore> {};
 
 // A skill playback that, like the battle's, takes itself out of its map when it is released.
@@ -74,80 +85,9 @@ private:
     Log& log_;
 };
 
-// The product's own wiring over the test game server, which stands where the update server is.
-// The fixture's own application load ran before the wiring, so it is unloaded first.
-class WiringTest : public testsupport::GameServerTest {
+class WiringTest : public testsupport::WiredGameTest {
 protected:
-    WiringTest() : GameServerTest("qz_wiring_") {
-        App::unload();
-        previousPaths = platform::FileUtils::shared().getSearchPaths();
-        platform::FileUtils::shared().setSearchPaths({"", "res/"});
-        qz::ClientInfo::shared().copyFrom(
-            {{"channelName", GameServerServlets::kPartner}, {"private_key", GameServerServlets::kPrivateKey}});
-        qz::ClientInfo::shared().setUpdateServer(http.url("/"));
-        qz::Wiring::install();
-        console.clear();
-    }
-    ~WiringTest() override {
-        platform::HttpClient::shared().reset();  // a server-list request still under way
-        qz::SocketController::destroyInstance();
-        if (auto spinner = qz::Loading::getInstance()) spinner->hide();
-        qz::Loading::destroyInstance();
-        qz::HotUpdate::unload();
-        App::unload();
-        UserModels::unload();
-        qz::GameConfig::shared().reset();
-        qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox"}) qz::ccb_map().remove(row);
-        qz::ScreenHooks::clear();
-        qz::SocketController::hooks() = {};
-        qz::StoreRegistry::clear();
-        qz::RoleModels::hooks() = {};
-        qz::ModelRegistry::unregisterKind("mercenary");
-        qz::ModelRegistry::unregisterKind("equip");
-        qz::Entry::clearStages();
-        for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
-        qz::GameSocket::debugNet() = false;
-        qz::Config::current() = qz::Config{};
-        qz::G_serverInfo() = Json();
-        qz::ClientInfo::shared().reset();
-        platform::FileUtils::shared().setSearchPaths(previousPaths);
-    }
-
-    // The server-list requests the update server received.
-    std::vector<testsupport::LoopbackHttpServer::Request> serverListRequests() const {
-        std::vector<testsupport::LoopbackHttpServer::Request> found;
-        for (const auto& request : http.requests()) {
-            if (request.path == "/serverListServlet") found.push_back(request);
-        }
-        return found;
-    }
-    // Frames until the login placeholder has been shown `count` times in all.
-    bool untilLogins(std::size_t count) {
-        return testsupport::pumpUntil(clock, [&] {
-            std::size_t seen = 0;
-            const std::string& text = console.text();
-            for (auto at = text.find(kLogin); at != std::string::npos; at = text.find(kLogin, at + 1)) ++seen;
-            return seen >= count;
-        });
-    }
-
-    template <class T>
-    std::vector<std::shared_ptr<T>> shown() const {
-        std::vector<std::shared_ptr<T>> found;
-        collect(*Director::shared().getRunningScene(), found);
-        return found;
-    }
-    template <class T>
-    static void collect(const platform::Node& node, std::vector<std::shared_ptr<T>>& found) {
-        for (const auto& child : node.getChildren()) {
-            if (auto view = std::dynamic_pointer_cast<T>(child)) found.push_back(view);
-            collect(*child, found);
-        }
-    }
-
-    static constexpr const char* kLogin = "a placeholder scene stands in";
-    std::vector<std::string> previousPaths;
+    WiringTest() : WiredGameTest("qz_wiring_") {}
 };
 
 TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
@@ -156,9 +96,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     UserModels::user()->setUserIdentify("u-9");
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
-    // because nothing landed fills them yet: the push dispatcher (MainController and its hooks of the
-    // session), the guide (Rookie), the other screen hooks, the guard cards' treasure and
-    // fade-text hooks. The session fills the developer command itself when it is made.
+    // because nothing landed fills them yet: the guide (Rookie), the other screen hooks (the dungeon
+    // map's among them), the guard cards' fade-text hook. The session fills the developer command
+    // itself when it is made.
     struct Hook {
         const char* name;
         std::function<bool()> filled;
@@ -203,6 +143,23 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
          }},
         {"RoleModels::hooks leaderDestinyLv", [] { return bool(qz::RoleModels::hooks().leaderDestinyLv); }},
         {"DestinyModels rows loaded", [] { return qz::DestinyModels::count() > 0; }},
+        {"StoreRegistry NatureModels", [] { return qz::StoreRegistry::isRegistered("NatureModels"); }},
+        {"StoreRegistry FragmentModels", [] { return qz::StoreRegistry::isRegistered("FragmentModels"); }},
+        {"StoreRegistry TreasureModels", [] { return qz::StoreRegistry::isRegistered("TreasureModels"); }},
+        {"StoreRegistry RefiningModels", [] { return qz::StoreRegistry::isRegistered("RefiningModels"); }},
+        {"StoreRegistry SkillModels", [] { return qz::StoreRegistry::isRegistered("SkillModels"); }},
+        {"ModelRegistry nature store", [] { return kindStore("nature") == qz::NatureModels::store(); }},
+        {"ModelRegistry treasure store", [] { return kindStore("treasure") == qz::TreasureModels::store(); }},
+        {"ModelRegistry equip_fragment store",
+         [] { return kindStore("equip_fragment") == qz::FragmentModels::store(); }},
+        {"ModelRegistry mercenary_fragment store",
+         [] { return kindStore("mercenary_fragment") == qz::FragmentModels::store(); }},
+        {"ModelRegistry treasure_fragment store",
+         [] { return kindStore("treasure_fragment") == qz::FragmentModels::store(); }},
+        {"GuardModels::hooks treasureUpInfo", [] { return bool(qz::GuardModels::hooks().treasureUpInfo); }},
+        {"ScreenHooks::outfitCount", [] { return bool(qz::ScreenHooks::shared().outfitCount); }},
+        {"PropsMiss::hooks use", [] { return bool(qz::PropsMiss::hooks().use); }},
+        {"PropsMiss::hooks canUse", [] { return bool(qz::PropsMiss::hooks().canUse); }},
         {"StoreRegistry FairyModels", [] { return qz::StoreRegistry::isRegistered("FairyModels"); }},
         {"StoreRegistry LevelChapterModels", [] { return qz::StoreRegistry::isRegistered("LevelChapterModels"); }},
         {"StoreRegistry LevelModels", [] { return qz::StoreRegistry::isRegistered("LevelModels"); }},
@@ -221,18 +178,56 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::secretShopTokenNum", [] { return bool(qz::ScreenHooks::shared().secretShopTokenNum); }},
         {"ScreenHooks::secretShopEvents", [] { return bool(qz::ScreenHooks::shared().secretShopEvents); }},
         {"ScreenHooks::buyCoin", [] { return bool(qz::ScreenHooks::shared().buyCoin); }},
+        {"ScreenHooks::leaderCard", [] { return bool(qz::ScreenHooks::shared().leaderCard); }},
+        {"ScreenHooks::leaderLevelUpInfo", [] { return bool(qz::ScreenHooks::shared().leaderLevelUpInfo); }},
+        {"ScreenHooks::fightPower", [] { return bool(qz::ScreenHooks::shared().fightPower); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
         {"ccb_map NumberBox", [] { return qz::ccb_map().has("NumberBox"); }},
+        {"ccb_map Article", [] { return qz::ccb_map().has("Article"); }},
+        {"ccb_map ArticleCount", [] { return qz::ccb_map().has("ArticleCount"); }},
+        {"ccb_map CardHead", [] { return qz::ccb_map().has("CardHead"); }},
+        {"ccb_map EquipBox", [] { return qz::ccb_map().has("EquipBox"); }},
+        {"ccb_map EquipCard", [] { return qz::ccb_map().has("EquipCard"); }},
+        {"ccb_map GuardCard", [] { return qz::ccb_map().has("GuardCard"); }},
+        {"ccb_map TreasureBox", [] { return qz::ccb_map().has("TreasureBox"); }},
+        {"ccb_map StarRating", [] { return qz::ccb_map().has("StarRating"); }},
+        {"ccb_map StarRatingV", [] { return qz::ccb_map().has("StarRatingV"); }},
+        {"ccb_map ShortStarRating", [] { return qz::ccb_map().has("ShortStarRating"); }},
+        {"ccb_map TurnTable", [] { return qz::ccb_map().has("TurnTable"); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
         {"SocketController::hooks message", [&] { return bool(session.message); }},
+        {"SocketController::hooks initMainController", [&] { return bool(session.initMainController); }},
+        {"SocketController::hooks destroyMainController", [&] { return bool(session.destroyMainController); }},
+        {"SocketController::hooks otherLogin", [&] { return bool(session.otherLogin); }},
+        {"AppHooks::destroyMainController", [&] { return bool(app.destroyMainController); }},
         {"ErrorReport account", [] { return qz::ErrorReport::body("t", "m").find("uid=u-9") != std::string::npos; }},
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
+        {"SceneFactory LoginScene", [] { return qz::SceneFactory::has("LoginScene"); }},
+        {"SceneFactory RoleScene", [] { return qz::SceneFactory::has("RoleScene"); }},
+        {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
+        {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
+}
+
+TEST_F(WiringTest, TheBagHooksReachTheRealStores) {
+    qz::GameConfig::shared().load();
+    qz::NatureModels::refresh(Json::array({{{"id", 1}, {"baseOutfit.id", 90001}, {"lapNum", 5}},
+                                           {{"id", 2}, {"baseOutfit.id", 90001}, {"lapNum", 4}},
+                                           {{"id", 3}, {"baseOutfit.id", 150003}, {"lapNum", 1}}}));
+    EXPECT_EQ(qz::ScreenHooks::shared().outfitCount(90001), 9);
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(90001), true);
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(150003), false) << "a key is not used";
+    EXPECT_EQ(qz::PropsMiss::hooks().canUse(170001), std::nullopt);
+
+    const auto t1 =
+        qz::TreasureModels::create({{"id", 5}, {"baseOutfit.id", 300001}, {"strongNum", 5}, {"refineNum", 1}});
+    EXPECT_EQ(qz::GuardModels::hooks().treasureUpInfo(*t1, 1), (Json{{"atk", 40}, {"crit", 5}}));
+    EXPECT_EQ(qz::GuardModels::hooks().treasureUpInfo(*t1, 2), (Json{{"hp", 0.05}}));
 }
 
 TEST_F(WiringTest, TheCloudEffectCarriesItsSkeletonAndPlaysOpen) {
@@ -247,7 +242,7 @@ TEST_F(WiringTest, TheCloudEffectCarriesItsSkeletonAndPlaysOpen) {
 
 TEST_F(WiringTest, StartUpAsksTheServerListThenOpensTheLogin) {
     ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
-    ASSERT_TRUE(untilLogins(1));
+    ASSERT_TRUE(untilNewLogin());
     EXPECT_FALSE(console.contains("the account store is not available yet"));
     EXPECT_TRUE(console.contains("server list: 1 servers"));
     const auto asked = serverListRequests();
@@ -304,7 +299,7 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     hooks.resumeSkeletonClock = [&] { steps.push_back("skeleton clock"); };
 
     qz::Entry::runStage(qz::Entry::kApp);
-    ASSERT_TRUE(untilLogins(1));
+    ASSERT_TRUE(untilNewLogin());
     const std::shared_ptr<App> old = App::current();
     ASSERT_NE(old, nullptr);
     const UserModels::Ptr oldUser = UserModels::user();
@@ -354,7 +349,7 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     // record, without the old one's id or server list, so it asks for the list again.
     clock.advance(0.15);
     EXPECT_EQ(qz::HotUpdate::current(), nullptr);
-    ASSERT_TRUE(untilLogins(2));
+    ASSERT_TRUE(untilNewLogin());
     const std::shared_ptr<App> fresh = App::current();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, old);
@@ -378,7 +373,7 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
     // Restart after restart: the platform listeners never pile up.
     for (std::size_t i = 0; i < 3; ++i) {
         App::current()->reset();
-        ASSERT_TRUE(untilLogins(3 + i));
+        ASSERT_TRUE(untilNewLogin());
     }
     EXPECT_EQ(Director::shared().eventDispatcher().listenerCount(), baseline + 3);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controllers/SocketController.h"
 #include "lib/Entry.h"
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
@@ -100,6 +101,21 @@ struct DevServerTest : testsupport::GameServerTest {
     static void write(int fd, const std::vector<std::uint8_t>& bytes) {
         EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
+    // The game login's reply for a typed account, on a session of its own.
+    Json loginAs(const std::string& uid) {
+        qz::SocketController::destroyInstance();
+        if (qz::G_serverInfo().is_null()) {
+            bool listed = false;
+            UserModels::user()->loadServerList([&](bool error, const Json&) { listed = !error; });
+            EXPECT_TRUE(testsupport::pumpUntil(clock, [&] { return listed; }));
+        }
+        UserModels::user()->setUserIdentify(uid);
+        Json reply;
+        UserModels::user()->one("user_login", [&](const qz::Args& a) { reply = qz::arg<Json>(a, 0); });
+        UserModels::user()->loginToServer(qz::G_serverInfo()["servers"][0]["serverKey"].get<std::string>());
+        EXPECT_TRUE(testsupport::pumpUntil(clock, [&] { return !reply.is_null(); })) << uid;
+        return reply;
+    }
     std::vector<std::string> logged() {
         std::lock_guard lock(linesMutex);
         return lines;
@@ -132,6 +148,25 @@ TEST_F(DevServerTest, ServesTheListOfItsOwnGamePortAndLogsInTheDesktopChannel) {
                                                "http GET /loginServlet -> 200",
                                                "game #1 LOGIN.userLoginFromGameClient"};
     EXPECT_EQ(logged(), expected);
+}
+
+TEST_F(DevServerTest, ATypedAccountStartsWithNoRoleAndKeepsTheRolesItCreates) {
+    EXPECT_EQ(loginAs("u-1")["roleList"], Json::array());
+    Json created;
+    qz::Session::current()->send(
+        "ROLE.createUserRole", {{"name", "甲"}, {"avatar", 1}},
+        [&](const Json& error, const Json& reply) { created = error == false ? reply : error; });
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !created.is_null(); }));
+    ASSERT_TRUE(created.is_object()) << created;
+    EXPECT_EQ(created["role"][0]["name"], "甲");
+
+    // Another account has none of them; the first one finds its role at its next login.
+    EXPECT_EQ(loginAs("u-2")["roleList"], Json::array());
+    const Json again = loginAs("u-1")["roleList"];
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]["id"], created["role"][0]["id"]);
+    EXPECT_EQ(again[0]["avatar"], 1);
+    qz::SocketController::destroyInstance();
 }
 
 TEST_F(DevServerTest, BadRequestsEndNoMoreThanTheirOwnConnection) {

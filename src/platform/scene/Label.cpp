@@ -13,7 +13,9 @@ namespace {
 
 using CodePoint = Utf8CodePoint;
 
-std::vector<CodePoint> decode(std::string_view s) { return decodeUtf8(s); }
+std::vector<CodePoint> decode(std::string_view s) {
+    return decodeUtf8(s);
+}
 
 }  // namespace
 
@@ -80,6 +82,16 @@ void Label::enableShadow(const Color4B& color, const Size& offset, int blurRadiu
     shadowColor_ = color;
     shadowOffset_ = offset;
     shadowBlur_ = blurRadius;
+}
+
+void Label::enableOutline(const Color4B& color, double size) {
+    outlineColor_ = color;
+    outlineSize_ = std::isfinite(size) && size > 0 ? size : 0;
+}
+
+void Label::enableGlow(const Color4B& color) {
+    glow_ = true;
+    glowColor_ = color;
 }
 
 void Label::layout() {
@@ -176,7 +188,12 @@ void Label::draw(Renderer& renderer, const AffineTransform& nodeToWorld, std::ui
                                nodeToWorld, shadowColor_.rgb(),
                                static_cast<std::uint8_t>(textOpacity * shadowColor_.a / 255), bmFont_});
         }
-        renderer.drawText({lines_[i], font_, fontSize_, origin, nodeToWorld, tint, textOpacity, bmFont_});
+        DrawText line{lines_[i], font_, fontSize_, origin, nodeToWorld, tint, textOpacity, bmFont_};
+        line.outlineSize = outlineSize_;
+        line.outlineColor = outlineColor_;
+        line.glow = glow_;
+        line.glowColor = glowColor_;
+        renderer.drawText(line);
     }
 }
 

@@ -61,6 +61,17 @@ public:
     const Color4B& getShadowColor() const { return shadowColor_; }
     const Size& getShadowOffset() const { return shadowOffset_; }
     int getShadowBlurRadius() const { return shadowBlur_; }
+    // A stroke of `size` points round the glyphs (a size not above 0 turns it off), and a halo;
+    // both go to the renderer with each line, which draws them as well as it can.
+    void enableOutline(const Color4B& color, double size);
+    void disableOutline() { outlineSize_ = 0; }
+    bool isOutlineEnabled() const { return outlineSize_ > 0; }
+    const Color4B& getOutlineColor() const { return outlineColor_; }
+    double getOutlineSize() const { return outlineSize_; }
+    void enableGlow(const Color4B& color);
+    void disableGlow() { glow_ = false; }
+    bool isGlowEnabled() const { return glow_; }
+    const Color4B& getGlowColor() const { return glowColor_; }
 
     // The laid-out lines and their count.
     const std::vector<std::string>& getLines() const { return lines_; }
@@ -90,6 +101,10 @@ private:
     Color4B shadowColor_{0, 0, 0, 255};
     Size shadowOffset_{2, -2};
     int shadowBlur_ = 0;
+    double outlineSize_ = 0;
+    Color4B outlineColor_{0, 0, 0, 255};
+    bool glow_ = false;
+    Color4B glowColor_{0, 0, 0, 255};
     std::vector<std::string> lines_;
     std::vector<double> lineWidths_;
 };

@@ -38,6 +38,12 @@ struct DrawText {
     Color3B color;
     std::uint8_t opacity = 255;
     std::string bmFontFile;  // a bitmap-font label's .fnt file; empty for the system font
+    // A stroke round each glyph, outlineSize points wide; 0 draws none.
+    double outlineSize = 0;
+    Color4B outlineColor{0, 0, 0, 255};
+    // A soft halo behind the glyphs.
+    bool glow = false;
+    Color4B glowColor{0, 0, 0, 255};
 };
 
 struct DrawSolid {

@@ -536,6 +536,25 @@ void SdlRenderer::drawTextIn(const std::string& text, double fontSize, const Rec
 
 void SdlRenderer::drawText(const DrawText& text) {
     if (clippedOut_ || text.text.empty() || text.opacity == 0 || !(text.fontSize > 0)) return;
+    // The font renderer has no stroke or halo of its own: both are the glyphs drawn again round
+    // their place, in their colour, beneath the text.
+    static constexpr double kRing[8][2] = {{1, 0},     {-1, 0},     {0, 1},      {0, -1},
+                                           {0.7, 0.7}, {-0.7, 0.7}, {0.7, -0.7}, {-0.7, -0.7}};
+    auto ring = [&](double radius, const Color4B& color, int share) {
+        DrawText pass = text;
+        pass.color = color.rgb();
+        pass.opacity = static_cast<std::uint8_t>(text.opacity * color.a / 255 / share);
+        for (const auto& d : kRing) {
+            pass.origin = text.origin + Vec2(d[0] * radius, d[1] * radius);
+            drawPlainText(pass);
+        }
+    };
+    if (text.glow) ring(std::max(2.0, text.fontSize / 8), text.glowColor, 3);
+    if (text.outlineSize > 0) ring(text.outlineSize, text.outlineColor, 1);
+    drawPlainText(text);
+}
+
+void SdlRenderer::drawPlainText(const DrawText& text) {
     // A bitmap-font label names its .fnt file; a font name that is one counts too.
     const std::string& name = text.bmFontFile.empty() ? text.fontName : text.bmFontFile;
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".fnt") == 0) {

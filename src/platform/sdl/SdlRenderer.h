@@ -84,6 +84,7 @@ private:
     void drawPlaceholder(const DrawQuad& quad, const std::string& name);
     // A repeating quad as one quad per tile of the image; false when it must be drawn stretched.
     bool drawTiled(const DrawQuad& quad, int imageWidth, int imageHeight);
+    void drawPlainText(const DrawText& text);  // the glyphs alone, without stroke or halo
     void drawBitmapText(BitmapFont& font, const DrawText& text);
     void drawTextIn(const std::string& text, double fontSize, const Rect& box, const AffineTransform& transform,
                     Color3B color, std::uint8_t opacity, bool centred);

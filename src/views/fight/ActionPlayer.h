@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "lib/Error.h"
+#include "views/fight/ActionRecord.h"
 
 namespace qz::fight {
 
@@ -23,6 +23,6 @@ public:
 };
 
 using PlayerFactory = std::function<std::unique_ptr<ActionPlayer>(
-    FightController& controller, FightUnitModels& own, FightUnitModels& enemy, FightView& view, Json record)>;
+    FightController& controller, FightUnitModels& own, FightUnitModels& enemy, FightView& view, ActionRecord record)>;
 
 }  // namespace qz::fight

@@ -33,7 +33,9 @@ const SkillEffectModels* BattleContext::effect(long id) {
     if (id == 0) return nullptr;
     auto it = effects_.find(id);
     if (it != effects_.end()) return &it->second;
-    return &effects_.emplace(id, SkillEffectModels::find(tables, id)).first->second;
+    SkillEffectModels e = SkillEffectModels::find(tables, id);
+    e.attr_stat = FightUnit::statIndex(e.attr_name);
+    return &effects_.emplace(id, std::move(e)).first->second;
 }
 
 const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const FightUnit& unit,
@@ -46,6 +48,14 @@ const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const
     std::vector<const SkillEffectModels*> all = s.effectModels;
     for (long e : extra) all.push_back(effect(e));
     return unitSkillEffects_.emplace(std::move(key), std::move(all)).first->second;
+}
+
+void BattleContext::forgetTables() {
+    HeroModels.destroyAll();
+    NpcModels.destroyAll();
+    unitSkillEffects_.clear();
+    skills_.clear();
+    effects_.clear();
 }
 
 FightUnit* BattleContext::findUnit(std::string_view id) const {

@@ -40,6 +40,9 @@ public:
     const SkillModels* skill(long id);
     const SkillEffectModels* effect(long id);
     const std::vector<const SkillEffectModels*>& skillEffectsOf(const FightUnit& unit, const SkillModels& skill);
+    // The soft restart: both stores emptied and the compiled rows dropped (the next login may bring
+    // other tables). The id counters go on.
+    void forgetTables();
     // NpcModels first, then HeroModels.
     FightUnit* findUnit(std::string_view id) const;
 

@@ -1,5 +1,6 @@
 #include "views/fight/Effect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "views/fight/BattleContext.h"
@@ -13,17 +14,22 @@ std::optional<std::pair<std::string, int>> Effect::getImpactAttribute(const Skil
 }
 
 std::optional<std::pair<double, std::string>> Effect::getImpactValue(const EffectInstance& inst, const FightUnit& u) {
-    const auto attr = getImpactAttribute(*inst.effect);
-    if (!attr) return std::nullopt;
-    const double sign = attr->second;
-    const double base = inst.effect->base_value;
-    switch (inst.effect->base_value_type) {
+    const auto value = impactOf(inst, u);
+    if (!value) return std::nullopt;
+    return std::make_pair(*value, inst.effect->attr_name);
+}
+
+std::optional<double> Effect::impactOf(const EffectInstance& inst, const FightUnit& u) {
+    const SkillEffectModels& e = *inst.effect;
+    if (e.baseAttrId == 0 || e.attr_name.empty()) return std::nullopt;
+    const double sign = e.changeType == 1 ? 1 : e.changeType == 2 ? -1 : 0;
+    switch (e.base_value_type) {
         case 1:
-            return std::make_pair(sign * base, attr->first);
+            return sign * e.base_value;
         case 2:
-            return std::make_pair(sign * u.attributeValue(attr->first) * base, attr->first);
+            return sign * u.attributeOf(e) * e.base_value;
         case 3:
-            return std::make_pair(sign * std::fabs(inst.damage) * base, attr->first);
+            return sign * std::fabs(inst.damage) * e.base_value;
         default:
             return std::nullopt;
     }
@@ -41,6 +47,8 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
                                                const std::vector<FightUnit*>& targets,
                                                const std::vector<HitRecord>& hits) {
     std::vector<EffectInstance> applied;
+    if (!effects.empty())
+        applied.reserve(effects.size() * std::max<std::size_t>(1, std::max(targets.size(), members.size())));
     FightRandom& random = ctx.random();
     const auto count = [](double n, std::size_t size) {
         return n <= 0 ? std::size_t{0} : std::min(size, static_cast<std::size_t>(n));
@@ -52,20 +60,21 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
         inst.id = ctx.nextEffectId();
         if (e->effect_scope == 1) {
             for (const HitRecord& h : hits) inst.damage += h.damage;
-            if (auto shown = caster.setEffect(inst, caster, random)) {
+            if (auto shown = caster.setEffect(std::move(inst), caster, random)) {
                 shown->is_own = true;
                 shown->unit_id = caster.id;
                 applied.push_back(std::move(*shown));
             }
         } else if (e->effect_scope == 2) {
             std::vector<FightUnit*> candidates;
+            candidates.reserve(skill.type == 3 ? targets.size() : members.size());
             for (FightUnit* u : skill.type == 3 ? targets : members)
                 if (u != &caster) candidates.push_back(u);
             random.shuffle(candidates);
             for (std::size_t i = 0, n = count(e->effect_num, candidates.size()); i < n; ++i) {
                 EffectInstance copy = inst;
                 copy.id = ctx.nextEffectId();
-                if (auto shown = candidates[i]->setEffect(copy, caster, random)) {
+                if (auto shown = candidates[i]->setEffect(std::move(copy), caster, random)) {
                     shown->is_own = true;
                     shown->unit_id = candidates[i]->id;
                     applied.push_back(std::move(*shown));
@@ -82,7 +91,7 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
                 EffectInstance copy = inst;
                 copy.id = ctx.nextEffectId();
                 copy.damage = h.damage;
-                if (auto shown = t->setEffect(copy, caster, random)) {
+                if (auto shown = t->setEffect(std::move(copy), caster, random)) {
                     shown->is_own = false;
                     shown->unit_id = t->id;
                     applied.push_back(std::move(*shown));

@@ -27,6 +27,8 @@ public:
     // (value, attribute name), computed from the unit's current values.
     static std::optional<std::pair<double, std::string>> getImpactValue(const EffectInstance& inst,
                                                                         const FightUnit& unit);
+    // The value alone (the attribute is the effect's): what the battle computes with.
+    static std::optional<double> impactOf(const EffectInstance& inst, const FightUnit& unit);
     static const EffectInstance* findWithType(const std::vector<EffectInstance>& effects, int type);
 };
 

@@ -6,6 +6,8 @@
 
 namespace qz::fight {
 
+class FightUnitModels;
+
 // One skill effect running on one unit.
 class EffectInstance {
 public:
@@ -15,6 +17,9 @@ public:
     double damage = 0;
     double attack_num = 0;
     std::string atker_id;
+    // The caster by store and number: found without comparing ids, and never dangling.
+    const FightUnitModels* atker_models = nullptr;
+    long atker_number = 0;
     bool is_own = false;
     std::string unit_id;
     bool hasImpact = false;

@@ -11,7 +11,7 @@ bool& FightController::is_auto() {
 }
 
 FightController::FightController(BattleContext& ctx, FightView& view, FightEventSink& events, PlayerFactory players,
-                                 std::vector<Json>* log)
+                                 FightLog* log)
     : ctx_(ctx), view_(&view), events_(events), players_(std::move(players)), log_(log) {
     FightUnitModels& hero = ctx_.HeroModels;
     FightUnitModels& npc = ctx_.NpcModels;
@@ -80,7 +80,8 @@ void FightController::start() {
 bool FightController::beginRound() {
     shot_queue.clear();
     std::vector<FightUnit*> order = ctx_.HeroModels.all_members();
-    for (FightUnit* u : ctx_.NpcModels.all_members()) order.push_back(u);
+    const std::vector<FightUnit*> npcs = ctx_.NpcModels.all_members();
+    order.insert(order.end(), npcs.begin(), npcs.end());
     // Equal speeds keep HeroModels before NpcModels, each in store order.
     std::stable_sort(order.begin(), order.end(),
                      [](const FightUnit* a, const FightUnit* b) { return (*a)[FightUnit::sp] > (*b)[FightUnit::sp]; });
@@ -90,10 +91,20 @@ bool FightController::beginRound() {
         finish(true);
         return false;
     }
-    if (log_) log_->push_back(Json{{"round", roundIndex}});
-    Json shown = pHero->refreshEffects();
-    for (Json& e : pNpc->refreshEffects()) shown.push_back(std::move(e));
-    if (log_ && !shown.empty()) log_->push_back(Json{{"round_effects", std::move(shown)}});
+    if (log_) {
+        FightLogEntry& entry = log_->emplace_back();
+        entry.kind = FightLogEntry::Kind::Round;
+        entry.round = roundIndex;
+    }
+    shown_.clear();
+    pHero->refreshEffects(shown_);
+    pNpc->refreshEffects(shown_);
+    if (log_ && !shown_.empty()) {
+        FightLogEntry& entry = log_->emplace_back();
+        entry.kind = FightLogEntry::Kind::RoundEffects;
+        entry.effects = std::move(shown_);
+        shown_.clear();
+    }
     view_->updateRound(roundIndex, roundCount);
     if (isOver()) {
         // Nothing will play, so no player ends the fight: end it at the next frame unless one still runs.
@@ -121,51 +132,56 @@ void FightController::nextAction() {
         unit->addAttackNum();
         TeamController& own = unit->parent() == &ctx_.HeroModels ? *pHero : *pNpc;
         if (own.doAtk(*unit, *own.enemyTeam)) break;
-        if (log_) log_->push_back(Json{{"pass", unit->id}});
+        if (log_) {
+            FightLogEntry& entry = log_->emplace_back();
+            entry.kind = FightLogEntry::Kind::Pass;
+            entry.unit_id = unit->id;
+        }
     }
     inNext_ = false;
 }
 
-void FightController::play(TeamController& side, TeamController& enemy, Json record) {
+void FightController::play(TeamController& side, TeamController& enemy, ActionRecord record) {
     if (released_) return;
-    FightUnit* actor = ctx_.findUnit(record["atker"]["id"].get_ref<const std::string&>());
-    const bool advance = record["advance_skill"].get<bool>();
+    FightUnit* actor = ctx_.findUnit(record.atker_id);
+    const bool advance = record.advance_skill;
     const bool pet = actor && actor->isFairy;
     const bool ownPet = pet && actor->is_own_fairy;
     const bool boss = actor && (*actor)[FightUnit::is_boss] == 1 && advance;
     std::unique_ptr<ActionPlayer> player = players_(*this, side.models, enemy.models, *view_, std::move(record));
     ActionPlayer* raw = player.get();
-    const auto alive = std::weak_ptr<bool>(alive_);
-    player->onNextAttack = [this, alive, pet] {
-        if (!alive.expired()) handOver(pet);
-    };
-    player->onAllEnd = [this, alive] {
-        if (!alive.expired()) finish(false);
-    };
-    player->onEnd = [this, alive, raw, pet, ownPet, advance, boss] {
-        if (alive.expired()) return;
-        --running_;
-        if (pet && advance) events_.trigger("fairy_skill_after", Json{{"own", ownPet}});
-        if (boss) events_.trigger("boss_skill_after", Json::object());
-        for (auto it = live_.begin(); it != live_.end(); ++it)
-            if (it->get() == raw) {
-                done_.push_back(std::move(*it));
-                live_.erase(it);
-                break;
-            }
-        view_->performWithDelay(
-            [this, alive] {
-                if (!alive.expired()) reap();
-            },
-            0);
-        if (pet) petEnded();
-    };
+    // The controller owns its players, so their callbacks never outlive it; each captures no more
+    // than fits in the callback itself (no allocation per action).
+    player->onNextAttack = [this, pet] { handOver(pet); };
+    player->onAllEnd = [this] { finish(false); };
+    player->onEnd = [this, raw] { playerEnded(raw); };
     if (pet && advance) events_.trigger("fairy_skill_before", Json{{"own", ownPet}});
     if (boss) events_.trigger("boss_skill_before", Json::object());
     ++running_;
     if (pet) ++petsPlaying_;
-    live_.push_back(std::move(player));
+    live_.push_back(Playing{std::move(player), pet, ownPet, advance, boss});
     raw->start();
+}
+
+void FightController::playerEnded(ActionPlayer* raw) {
+    auto it = live_.begin();
+    while (it != live_.end() && it->player.get() != raw) ++it;
+    if (it == live_.end()) return;  // ended twice
+    const Playing ended{nullptr, it->pet, it->ownPet, it->advance, it->boss};
+    --running_;
+    if (ended.pet && ended.advance) events_.trigger("fairy_skill_after", Json{{"own", ended.ownPet}});
+    if (ended.boss) events_.trigger("boss_skill_after", Json::object());
+    const bool reapDue = done_.empty();
+    done_.push_back(std::move(it->player));
+    live_.erase(it);
+    // Ended players go at the next frame (this one is still running); one reap takes them all.
+    if (reapDue)
+        view_->performWithDelay(
+            [this, alive = std::weak_ptr<bool>(alive_)] {
+                if (!alive.expired()) reap();
+            },
+            0);
+    if (ended.pet) petEnded();
 }
 
 void FightController::reap() {
@@ -194,7 +210,12 @@ void FightController::petEnded() {
 void FightController::finish(bool roundOut) {
     if (ended_ || released_) return;
     ended_ = true;
-    if (log_) log_->push_back(Json{{"end", roundOut ? "round_out" : "fight_end"}, {"win", ctx_.NpcModels.isAllDie()}});
+    if (log_) {
+        FightLogEntry& entry = log_->emplace_back();
+        entry.kind = FightLogEntry::Kind::End;
+        entry.roundOut = roundOut;
+        entry.win = ctx_.NpcModels.isAllDie();
+    }
     const auto handler = roundOut ? onRoundOut : onFightEnd;
     if (handler) handler();
 }

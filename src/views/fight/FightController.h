@@ -8,6 +8,7 @@
 #include "views/fight/ActionPlayer.h"
 #include "views/fight/BattleContext.h"
 #include "views/fight/FightEventSink.h"
+#include "views/fight/FightLogEntry.h"
 #include "views/fight/FightView.h"
 #include "views/fight/TeamController.h"
 
@@ -17,9 +18,9 @@ namespace qz::fight {
 // action players. It decides everything on the battle context's typed units; the view only plays.
 class FightController {
 public:
-    // `log`, when given, receives one JSON record per round, round-start effects, action, pass and end.
+    // `log`, when given, receives one entry per round, round-start effects, action, pass and end.
     FightController(BattleContext& ctx, FightView& view, FightEventSink& events, PlayerFactory players,
-                    std::vector<Json>* log = nullptr);
+                    FightLog* log = nullptr);
     ~FightController();
     FightController(const FightController&) = delete;
     FightController& operator=(const FightController&) = delete;
@@ -43,12 +44,14 @@ public:
     std::unique_ptr<TeamController> pNpc;
 
     // Used by the team controllers and the players.
-    void play(TeamController& side, TeamController& enemy, Json record);
+    void play(TeamController& side, TeamController& enemy, ActionRecord record);
     bool isOver() const;
     int runningPlayers() const { return running_; }
     bool isAnimalSkilling() const { return petsPlaying_ > 0; }
     bool released() const { return released_; }
-    std::vector<Json>* log() const { return log_; }
+    // Expires when the controller is gone: what a delay on the view checks before it reaches in.
+    std::weak_ptr<bool> aliveToken() const { return alive_; }
+    FightLog* log() const { return log_; }
 
 private:
     void nextAction();
@@ -58,14 +61,24 @@ private:
     void finish(bool roundOut);
     void ownPetChanged(FightUnit& pet);
     void enemyPetChanged(FightUnit& pet);
+    void playerEnded(ActionPlayer* player);
     void reap();
 
     BattleContext& ctx_;
     FightView* view_;
     FightEventSink& events_;
     PlayerFactory players_;
-    std::vector<Json>* log_;
-    std::vector<std::unique_ptr<ActionPlayer>> live_;
+    FightLog* log_;
+    std::vector<EffectInstance> shown_;  // the round-start effects, kept for their capacity
+    class Playing {
+    public:
+        std::unique_ptr<ActionPlayer> player;
+        bool pet = false;
+        bool ownPet = false;
+        bool advance = false;
+        bool boss = false;
+    };
+    std::vector<Playing> live_;
     std::vector<std::unique_ptr<ActionPlayer>> done_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int running_ = 0;

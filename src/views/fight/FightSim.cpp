@@ -17,31 +17,21 @@ FightSim::FightSim(const FightTables& tables, const FightGuardSource* guards, Fi
     loaded_ = ctx_.snapshot();
 }
 
-std::vector<Json> FightSim::run(std::uint64_t seed) {
+const FightLog& FightSim::run(std::uint64_t seed) {
     ctx_.restore(loaded_);
     ctx_.seed(seed);
     events_.events.clear();
-    std::vector<Json> log;
-    log.reserve(256);
+    log_.clear();
     const bool wasAuto = FightController::is_auto();
     FightController::is_auto() = options_.autoMode;
     {
         RecordingFightView view(false);
-        FightController controller(ctx_, view, events_, InstantPlayer::factory(&log), &log);
+        FightController controller(ctx_, view, events_, InstantPlayer::factory(&log_), &log_);
         controller.start();
         view.runUntilIdle();
     }
     FightController::is_auto() = wasAuto;
-    return log;
-}
-
-std::string FightSim::jsonLines(const std::vector<Json>& actions) {
-    std::string out;
-    for (const Json& a : actions) {
-        out += a.dump();
-        out += '\n';
-    }
-    return out;
+    return log_;
 }
 
 }  // namespace qz::fight

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/fight/BattleContext.h"
+#include "views/fight/FightLogEntry.h"
 #include "views/fight/RecordingEventSink.h"
 
 namespace qz::fight {
@@ -25,18 +26,20 @@ public:
 
     FightSim(const FightTables& tables, const FightGuardSource* guards, FightConfig config, Options options);
 
-    std::vector<Json> run(std::uint64_t seed);
+    // The action list of the fight of `seed`; valid until the next run.
+    const FightLog& run(std::uint64_t seed);
     // The app events of the last run.
     const std::vector<RecordingEventSink::Event>& events() const { return events_.events; }
     // The stores as the last run left them.
     const BattleContext& context() const { return ctx_; }
-    static std::string jsonLines(const std::vector<Json>& actions);
+    static std::string jsonLines(const FightLog& actions) { return FightLogEntry::jsonLines(actions); }
 
 private:
     BattleContext ctx_;
     Options options_;
     BattleContext::Snapshot loaded_;
     RecordingEventSink events_;
+    FightLog log_;
 };
 
 }  // namespace qz::fight

@@ -31,6 +31,14 @@ double FightUnit::attributeValue(std::string_view name) const {
     return it == otherStats.end() ? 0 : it->second;
 }
 
+double& FightUnit::attributeOf(const SkillEffectModels& e) {
+    return e.attr_stat >= 0 ? stat[static_cast<std::size_t>(e.attr_stat)] : attribute(e.attr_name);
+}
+
+double FightUnit::attributeOf(const SkillEffectModels& e) const {
+    return e.attr_stat >= 0 ? stat[static_cast<std::size_t>(e.attr_stat)] : attributeValue(e.attr_name);
+}
+
 Json FightUnit::attributes() const {
     Json j = row ? *row : Json::object();
     for (std::size_t i = 0; i < kStatCount; ++i) j[std::string(kStatNames[i])] = stat[i];
@@ -163,11 +171,13 @@ std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const Fi
     if (inst.effect->base_value_type == 3 && inst.effect->occasion == 2) inst.amount -= 1;
     inst.attack_num = caster[attack_num];
     inst.atker_id = caster.id;
-    if (const auto impact = Effect::getImpactValue(inst, *this)) {
-        attribute(impact->second) += impact->first;
+    inst.atker_models = caster.parent();
+    inst.atker_number = caster.number;
+    if (const auto impact = Effect::impactOf(inst, *this)) {
+        attributeOf(*inst.effect) += *impact;
         inst.hasImpact = true;
-        inst.impact_attribute = impact->second;
-        inst.impact_value = impact->first;
+        inst.impact_attribute = inst.effect->attr_name;
+        inst.impact_value = *impact;
     }
     take_effects.push_back(inst);
     save();
@@ -180,11 +190,11 @@ std::vector<EffectInstance> FightUnit::refreshEffects() {
     for (EffectInstance& inst : take_effects) {
         if (inst.effect->occasion != 2) continue;
         EffectInstance copy = inst;
-        if (const auto impact = Effect::getImpactValue(inst, *this)) {
-            attribute(impact->second) += impact->first;
+        if (const auto impact = Effect::impactOf(inst, *this)) {
+            attributeOf(*inst.effect) += *impact;
             copy.hasImpact = true;
-            copy.impact_attribute = impact->second;
-            copy.impact_value = impact->first;
+            copy.impact_attribute = inst.effect->attr_name;
+            copy.impact_value = *impact;
             changed = true;
         }
         copy.unit_id = id;
@@ -196,17 +206,17 @@ std::vector<EffectInstance> FightUnit::refreshEffects() {
 
 std::vector<EffectInstance> FightUnit::removeExpireEffects() {
     std::vector<EffectInstance> expired;
-    BattleContext& ctx = parent_->context();
     for (std::size_t i = 0; i < take_effects.size();) {
         EffectInstance& inst = take_effects[i];
-        const FightUnit* caster = ctx.findUnit(inst.atker_id);
+        const FightUnit* caster = inst.atker_models ? inst.atker_models->findNumber(inst.atker_number)
+                                                    : parent_->context().findUnit(inst.atker_id);
         if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
             ++i;
             continue;
         }
         EffectInstance gone = inst;
         if (inst.effect->effect_time == 2)
-            if (const auto impact = Effect::getImpactValue(inst, *this)) attribute(impact->second) -= impact->first;
+            if (const auto impact = Effect::impactOf(inst, *this)) attributeOf(*inst.effect) -= *impact;
         gone.unit_id = id;
         take_effects.erase(take_effects.begin() + static_cast<std::ptrdiff_t>(i));
         expired.push_back(std::move(gone));

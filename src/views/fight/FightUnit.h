@@ -60,6 +60,7 @@ public:
     static int statIndex(std::string_view name);
 
     std::string id;
+    long number = 0;  // the counter value in `id`
     int position = 0;
     std::array<double, kStatCount> stat{};
     std::map<std::string, double, std::less<>> otherStats;  // effect targets outside the typed set
@@ -73,7 +74,7 @@ public:
     long baseAnimalId = 0;
     bool isFairy = false;
     bool is_own_fairy = false;
-    Json fairySkills = Json::array();
+    std::shared_ptr<const Json> fairySkills;   // the pet's skill list (read-only, shared by copies)
     std::vector<EffectInstance> take_effects;  // in application order
     std::map<std::string, std::vector<long>> addition_effects;
     std::function<void(FightUnit&)> onChange;  // the "change" notice; not copied by snapshots
@@ -82,6 +83,9 @@ public:
     double operator[](Stat s) const { return stat[s]; }
     double& attribute(std::string_view name);
     double attributeValue(std::string_view name) const;
+    // The attribute an effect changes, by its compiled stat index when it has one.
+    double& attributeOf(const SkillEffectModels& effect);
+    double attributeOf(const SkillEffectModels& effect) const;
     Json attributes() const;
 
     FightUnitModels* parent() const { return parent_; }
@@ -107,7 +111,7 @@ public:
     std::vector<EffectInstance> refreshEffects();
     std::vector<EffectInstance> removeExpireEffects();
     // The pet's skill list; empty for a non-pet.
-    Json getFairySkills() const { return isFairy ? fairySkills : Json::array(); }
+    Json getFairySkills() const { return isFairy && fairySkills ? *fairySkills : Json::array(); }
 
 private:
     bool hasType(int type) const;

@@ -64,6 +64,7 @@ std::unique_ptr<FightUnit> FightUnitModels::npcPet(long animalId) const {
     u->isFairy = true;
     u->stat[FightUnit::energy] = 0;
     const std::string skills = FightRow::text(*r, "skill");
+    Json list = Json::array();
     std::size_t start = 0;
     while (start < skills.size()) {
         std::size_t end = skills.find('#', start);
@@ -72,9 +73,10 @@ std::unique_ptr<FightUnit> FightUnitModels::npcPet(long animalId) const {
         const auto parts = FightRow::numbers(Json{{"skill", entry}}, "skill", ':', "animal", animalId);
         if (parts.empty() || !ctx_.skill(static_cast<long>(parts[0])))
             FightRow::fail("animal", animalId, "skill", "entry \"" + entry + "\" names no skill with a row");
-        u->fairySkills.push_back(Json{{"id", static_cast<long>(parts[0])}, {"lock", false}});
+        list.push_back(Json{{"id", static_cast<long>(parts[0])}, {"lock", false}});
         start = end + 1;
     }
+    u->fairySkills = std::make_shared<const Json>(std::move(list));
     return u;
 }
 
@@ -84,7 +86,8 @@ void FightUnitModels::replace(std::vector<std::unique_ptr<FightUnit>> units) {
 }
 
 void FightUnitModels::add(std::unique_ptr<FightUnit> u) {
-    u->id = className_ + "-" + std::to_string(ctx_.nextUnitNumber(*this));
+    u->number = ctx_.nextUnitNumber(*this);
+    u->id = className_ + "-" + std::to_string(u->number);
     u->setParent(this);
     units_.push_back(std::move(u));
 }
@@ -157,15 +160,17 @@ FightUnit& FightUnitModels::setFairy(const Json& pet) {
     u->isFairy = true;
     u->is_own_fairy = true;
     const auto skills = pet.find("skills");
+    Json list = Json::array();
     if (skills != pet.end()) {
         if (!skills->is_array()) FightRow::fail("pet", petId, "skills", "is no list");
         for (const Json& s : *skills) {
             const long id = s.is_object() ? static_cast<long>(FightRow::number(s, "id", "pet", petId)) : 0;
             if (!ctx_.skill(id))
                 FightRow::fail("pet", petId, "skills", "entry " + s.dump() + " names no skill with a row");
-            u->fairySkills.push_back(s);
+            list.push_back(s);
         }
     }
+    u->fairySkills = std::make_shared<const Json>(std::move(list));
     if (FightUnit* old = getFairy()) {
         for (auto it = units_.begin(); it != units_.end(); ++it)
             if (it->get() == old) {
@@ -188,6 +193,7 @@ FightUnit* FightUnitModels::getFairy() const {
 
 std::vector<FightUnit*> FightUnitModels::members() const {
     std::vector<FightUnit*> out;
+    out.reserve(units_.size());
     for (const auto& u : units_)
         if (!u->isDie()) out.push_back(u.get());
     return out;
@@ -195,6 +201,7 @@ std::vector<FightUnit*> FightUnitModels::members() const {
 
 std::vector<FightUnit*> FightUnitModels::all_members() const {
     std::vector<FightUnit*> out;
+    out.reserve(units_.size());
     for (const auto& u : units_)
         if (!u->isFairy) out.push_back(u.get());
     return out;
@@ -209,6 +216,18 @@ FightUnit* FightUnitModels::findWithIndex(int position) const {
 FightUnit* FightUnitModels::find(std::string_view id) const {
     for (const auto& u : units_)
         if (u->id == id) return u.get();
+    return nullptr;
+}
+
+FightUnit* FightUnitModels::findNumber(long number) const {
+    // Numbers rise in insertion order, so the unit is usually at its offset from the first.
+    if (!units_.empty()) {
+        const long at = number - units_.front()->number;
+        if (at >= 0 && at < static_cast<long>(units_.size()) && units_[static_cast<std::size_t>(at)]->number == number)
+            return units_[static_cast<std::size_t>(at)].get();
+    }
+    for (const auto& u : units_)
+        if (u->number == number) return u.get();
     return nullptr;
 }
 
@@ -249,11 +268,15 @@ std::vector<FightUnit> FightUnitModels::snapshot() const {
 }
 
 void FightUnitModels::restore(const std::vector<FightUnit>& units, double combatValue) {
-    units_.clear();
-    for (const FightUnit& u : units) {
-        units_.push_back(std::make_unique<FightUnit>(u));
-        units_.back()->setParent(this);
+    // The same line-up again (FightSim's every run): the units take the copies in place, so their
+    // lists and texts keep their storage.
+    if (units_.size() == units.size()) {
+        for (std::size_t i = 0; i < units.size(); ++i) *units_[i] = units[i];
+    } else {
+        units_.clear();
+        for (const FightUnit& u : units) units_.push_back(std::make_unique<FightUnit>(u));
     }
+    for (const auto& u : units_) u->setParent(this);
     combat = combatValue;
 }
 

@@ -37,6 +37,7 @@ public:
     std::vector<FightUnit*> all_members() const;
     FightUnit* findWithIndex(int position) const;
     FightUnit* find(std::string_view id) const;
+    FightUnit* findNumber(long number) const;
     bool isAllDie() const;
     double getFightPower() const;
     void setMarkUp(double factor);

@@ -4,17 +4,18 @@
 
 namespace qz::fight {
 
-InstantPlayer::InstantPlayer(FightController& controller, FightView& view, Json record, std::vector<Json>* log)
+InstantPlayer::InstantPlayer(FightController& controller, FightView& view, ActionRecord record, FightLog* log)
     : controller_(controller), view_(view), record_(std::move(record)), log_(log) {}
 
 void InstantPlayer::start() {
     if (log_) {
-        log_->emplace_back(Json::value_t::object);
-        log_->back()["action"] = std::move(record_);
+        FightLogEntry& entry = log_->emplace_back();
+        entry.kind = FightLogEntry::Kind::Action;
+        entry.action = std::move(record_);
     }
     // The view may outlive this player (a controller released mid-fight).
     view_.performWithDelay(
-        [this, alive = std::weak_ptr<bool>(alive_)] {
+        [this, alive = controller_.aliveToken()] {
             if (!alive.expired()) finish();
         },
         0);
@@ -30,8 +31,8 @@ void InstantPlayer::finish() {
     }
 }
 
-PlayerFactory InstantPlayer::factory(std::vector<Json>* log) {
-    return [log](FightController& c, FightUnitModels&, FightUnitModels&, FightView& v, Json record) {
+PlayerFactory InstantPlayer::factory(FightLog* log) {
+    return [log](FightController& c, FightUnitModels&, FightUnitModels&, FightView& v, ActionRecord record) {
         return std::make_unique<InstantPlayer>(c, v, std::move(record), log);
     };
 }

@@ -4,24 +4,24 @@
 #include <vector>
 
 #include "views/fight/ActionPlayer.h"
+#include "views/fight/FightLogEntry.h"
 
 namespace qz::fight {
 
 // Plays an action in no time: it writes the record to the log and hands over at the next frame.
 class InstantPlayer : public ActionPlayer {
 public:
-    InstantPlayer(FightController& controller, FightView& view, Json record, std::vector<Json>* log);
+    InstantPlayer(FightController& controller, FightView& view, ActionRecord record, FightLog* log);
     void start() override;
     // A factory making instant players that write to `log` (may be null).
-    static PlayerFactory factory(std::vector<Json>* log);
+    static PlayerFactory factory(FightLog* log);
 
 private:
     void finish();
     FightController& controller_;
     FightView& view_;
-    Json record_;
-    std::vector<Json>* log_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ActionRecord record_;
+    FightLog* log_;
 };
 
 }  // namespace qz::fight

@@ -1,10 +1,8 @@
 #include "views/fight/RecordingFightView.h"
 
-namespace qz::fight {
+#include <algorithm>
 
-void RecordingFightView::note(const std::string& what) {
-    if (record_) calls.push_back(Json(now_).dump() + " " + what);
-}
+namespace qz::fight {
 
 void RecordingFightView::addNode(const FightUnit& unit) {
     nodes_[unit.id] = std::make_unique<RecordingFighterNode>(*this, unit.id, unit[FightUnit::hp]);
@@ -12,38 +10,48 @@ void RecordingFightView::addNode(const FightUnit& unit) {
 
 void RecordingFightView::addLeftUnit(int position, const FightUnit& unit) {
     addNode(unit);
-    note("addLeftUnit " + std::to_string(position) + " " + unit.id);
+    note([&] { return "addLeftUnit " + std::to_string(position) + " " + unit.id; });
 }
 
 void RecordingFightView::addRightUnit(int position, const FightUnit& unit) {
     addNode(unit);
-    note("addRightUnit " + std::to_string(position) + " " + unit.id);
+    note([&] { return "addRightUnit " + std::to_string(position) + " " + unit.id; });
 }
 
 void RecordingFightView::loadLeftFairySkills(const Json& skills) {
-    note("loadLeftFairySkills " + skills.dump());
+    note([&] { return "loadLeftFairySkills " + skills.dump(); });
 }
 
 void RecordingFightView::setLeftFairy(const FightUnit& pet) {
-    note("setLeftFairy " + pet.id);
+    note([&] { return "setLeftFairy " + pet.id; });
 }
 
 void RecordingFightView::setRightFairy(const FightUnit& pet) {
-    note("setRightFairy " + pet.id);
+    note([&] { return "setRightFairy " + pet.id; });
 }
 
 void RecordingFightView::updateRound(int roundIndex, int roundCount) {
     round = {roundIndex, roundCount};
-    note("updateRound " + std::to_string(roundIndex) + "/" + std::to_string(roundCount));
+    note([&] { return "updateRound " + std::to_string(roundIndex) + "/" + std::to_string(roundCount); });
 }
 
 void RecordingFightView::onFairyEnergyChange(double energy) {
-    note("onFairyEnergyChange " + Json(energy).dump());
+    note([&] { return "onFairyEnergyChange " + Json(energy).dump(); });
 }
+
+namespace {
+
+// The heap's order: the top is the delay that runs first.
+bool later(const auto& a, const auto& b) {
+    return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+}
+
+}  // namespace
 
 void RecordingFightView::performWithDelay(std::function<void()> fn, double seconds) {
     if (!fn) return;
-    queue_.emplace(std::make_pair(now_ + (seconds > 0 ? seconds : 0), seq_++), std::move(fn));
+    queue_.push_back(Delay{now_ + (seconds > 0 ? seconds : 0), seq_++, std::move(fn)});
+    std::push_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
 }
 
 FighterNode* RecordingFightView::getUnitById(const std::string& id) {
@@ -52,10 +60,12 @@ FighterNode* RecordingFightView::getUnitById(const std::string& id) {
 }
 
 bool RecordingFightView::runOne(double until) {
-    if (queue_.empty() || queue_.begin()->first.first > until) return false;
-    auto node = queue_.extract(queue_.begin());
-    now_ = node.key().first;
-    node.mapped()();
+    if (queue_.empty() || queue_.front().at > until) return false;
+    std::pop_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
+    Delay next = std::move(queue_.back());
+    queue_.pop_back();
+    now_ = next.at;
+    next.fn();
     return true;
 }
 

@@ -39,7 +39,11 @@ public:
     void tapFairySkill(long skillId) {
         if (doFairySkill_) doFairySkill_(skillId);
     }
-    void note(const std::string& what);
+    // `what` makes the text; it is not called when the view does not record.
+    template <class F>
+    void note(F&& what) {
+        if (record_) calls.push_back(Json(now_).dump() + " " + what());
+    }
     std::vector<std::string> calls;
     std::pair<int, int> round{0, 0};
 
@@ -49,7 +53,14 @@ private:
     bool record_;
     double now_ = 0;
     std::uint64_t seq_ = 0;
-    std::map<std::pair<double, std::uint64_t>, std::function<void()>> queue_;
+    class Delay {
+    public:
+        double at = 0;
+        std::uint64_t seq = 0;
+        std::function<void()> fn;
+    };
+    // A binary heap on (at, seq): the earliest first, equal times in the order they were asked.
+    std::vector<Delay> queue_;
     std::map<std::string, std::unique_ptr<RecordingFighterNode>> nodes_;
     std::function<void(long)> doFairySkill_;
 };

@@ -22,6 +22,7 @@ public:
     double effect_num = 0;
     int effect_type = 0;
     std::string attr_name;
+    int attr_stat = -1;  // the typed stat attr_name names, or -1 (read by name)
     std::string attr_display_name;
     Json row;
 

@@ -20,12 +20,13 @@ std::vector<FightUnit*> TeamController::getTargets(const FightUnit& a, int range
     const std::size_t n = num <= 0 ? 1 : static_cast<std::size_t>(num);
     const int line = a.isFairy ? 2 : (a.position % 2 == 1 ? 1 : 2);
     std::vector<FightUnit*> out;
-    const auto take = [&](std::vector<FightUnit*> v) {
+    const auto take = [&](std::vector<FightUnit*>& v) {
         if (v.size() > n) v.resize(n);
-        return v;
+        return std::move(v);
     };
     switch (range) {
         case 1:
+            out.reserve(2);
             for (int g = 0; g < 3; ++g) {
                 FightUnit* first = getMember(g * 2 + line);
                 FightUnit* second = getMember(g * 2 + 3 - line);
@@ -42,6 +43,7 @@ std::vector<FightUnit*> TeamController::getTargets(const FightUnit& a, int range
             return take(out);
         }
         case 3: {
+            out.reserve(3);
             int picked = 1;
             for (int g = 0, found = 0; g < 3 && !found; ++g)
                 for (int l : {line, 3 - line})
@@ -77,18 +79,18 @@ bool TeamController::doAtk(FightUnit& unit, TeamController& enemy) {
     BattleContext& ctx = models.context();
     if (!unit.isSilence()) {
         if (const SkillModels* h = ctx.skill(unit.h_skill); h && unit[FightUnit::energy] + h->anger >= 0) {
-            Json record = makeAtk(unit, enemy, *h);
-            if (record.is_null()) return false;
-            record["advance_skill"] = true;
-            playActions(std::move(record), enemy);
+            std::optional<ActionRecord> record = makeAtk(unit, enemy, *h);
+            if (!record) return false;
+            record->advance_skill = true;
+            playActions(std::move(*record), enemy);
             return true;
         }
     }
     const SkillModels* c = ctx.skill(unit.c_skill);
     if (!c) return false;
-    Json record = makeAtk(unit, enemy, *c);
-    if (record.is_null()) return false;
-    playActions(std::move(record), enemy);
+    std::optional<ActionRecord> record = makeAtk(unit, enemy, *c);
+    if (!record) return false;
+    playActions(std::move(*record), enemy);
     return true;
 }
 
@@ -96,90 +98,77 @@ bool TeamController::doSkill(FightUnit& pet, TeamController& target, long skillI
     if (target.isAllDie() || target.enemyTeam->isAllDie()) return false;
     const SkillModels* s = models.context().skill(skillId);
     if (!s || pet[FightUnit::energy] + s->anger < 0) return false;
-    Json record = makeAtk(pet, target, *s);
-    if (record.is_null()) return false;
-    record["advance_skill"] = true;
-    record["user_trigger"] = true;
-    playActions(std::move(record), target);
+    std::optional<ActionRecord> record = makeAtk(pet, target, *s);
+    if (!record) return false;
+    record->advance_skill = true;
+    record->user_trigger = true;
+    playActions(std::move(*record), target);
     return true;
 }
 
-Json TeamController::makeAtk(FightUnit& a, TeamController& enemy, const SkillModels& s) {
+std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController& enemy, const SkillModels& s) {
     BattleContext& ctx = models.context();
     TeamController& picked = s.type == 3 ? *this : enemy;
     std::vector<FightUnit*> targets = picked.getTargets(a, s.range, s.num);
-    if (targets.empty()) return Json();
+    if (targets.empty()) return std::nullopt;
     if (FightUnit* pet = models.getFairy(); pet && pet != &a) {
         // May cast the pet's skill at once, before this action's rolls.
         (*pet)[FightUnit::energy] += ctx.config.FIGHT_ANIMAL_ADD_ANGER;
         pet->save();
     }
-    std::vector<HitRecord> hits;
+    ActionRecord record;
+    std::vector<HitRecord>& hits = record.under_atkers;
     hits.reserve(targets.size());
-    Json under = Json::array();
     for (FightUnit* t : targets) {
-        HitRecord h = a.getSkillDamage(s, *t, ctx.random());
+        HitRecord& h = hits.emplace_back(a.getSkillDamage(s, *t, ctx.random()));
         t->addHp(h.damage);
         h.id = t->id;
         h.skill_id = s.id;
         h.hp = (*t)[FightUnit::hp];
         h.is_die = t->isDie();
-        under.push_back(h.toJson());
-        hits.push_back(std::move(h));
     }
     if (s.is_nb)
         a[FightUnit::energy] = 0;
     else
         a[FightUnit::energy] += s.anger;
     a.save();
-    Json taken = Json::array();
-    for (const EffectInstance& e :
-         Effect::distribute(ctx, s, ctx.skillEffectsOf(a, s), a, models.members(), targets, hits))
-        taken.push_back(e.toJson());
-    Json less = removeExpireEffects();
-    for (Json& e : enemy.removeExpireEffects()) less.push_back(std::move(e));
-    Json record(Json::value_t::object);
-    Json& atker = record["atker"];
-    atker["id"] = a.id;
-    atker["skill_id"] = s.id;
-    atker["skill_name"] = s.name;
-    atker["add_energy"] = s.anger;
-    record["under_atkers"] = std::move(under);
-    record["take_effects"] = std::move(taken);
-    record["less_effects"] = std::move(less);
-    record["advance_skill"] = false;
-    record["user_trigger"] = false;
+    record.take_effects = Effect::distribute(ctx, s, ctx.skillEffectsOf(a, s), a, models.members(), targets, hits);
+    removeExpireEffects(record.less_effects);
+    enemy.removeExpireEffects(record.less_effects);
+    record.atker_id = a.id;
+    record.skill_id = s.id;
+    record.skill_name = s.name;
+    record.add_energy = s.anger;
     return record;
 }
 
-Json TeamController::removeExpireEffects() {
-    Json out = Json::array();
-    for (FightUnit* u : models.members())
-        for (const EffectInstance& e : u->removeExpireEffects()) out.push_back(e.toJson());
-    return out;
+void TeamController::removeExpireEffects(std::vector<EffectInstance>& out) {
+    for (const auto& u : models.units()) {
+        if (u->isDie() || u->take_effects.empty()) continue;
+        for (EffectInstance& e : u->removeExpireEffects()) out.push_back(std::move(e));
+    }
 }
 
-Json TeamController::refreshEffects() {
-    Json out = Json::array();
+void TeamController::refreshEffects(std::vector<EffectInstance>& out) {
     for (const auto& owned : models.units()) {
         FightUnit& u = *owned;
-        const auto shown = u.refreshEffects();
+        auto shown = u.refreshEffects();
         if (shown.empty()) continue;
         FighterNode* node = view.getUnitById(u.id);
-        for (const EffectInstance& e : shown) {
-            out.push_back(e.toJson());
+        for (EffectInstance& e : shown) {
+            out.push_back(std::move(e));
+            const EffectInstance& kept = out.back();
             if (!node) continue;
-            node->showEffectInfo(e);
-            if (e.hasImpact && e.impact_attribute == "hp") {
-                node->addHp(e.impact_value);
+            node->showEffectInfo(kept);
+            if (kept.hasImpact && kept.impact_attribute == "hp") {
+                node->addHp(kept.impact_value);
                 if (node->isDie()) node->play("Dead", [node] { node->hide(); });
             }
         }
     }
-    return out;
 }
 
-void TeamController::playActions(Json record, TeamController& enemy) {
+void TeamController::playActions(ActionRecord record, TeamController& enemy) {
     controller.play(*this, enemy, std::move(record));
 }
 

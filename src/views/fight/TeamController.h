@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "views/fight/ActionRecord.h"
 #include "views/fight/FightUnitModels.h"
 #include "views/fight/FightView.h"
 
@@ -23,14 +25,15 @@ public:
     bool doAtk(FightUnit& unit, TeamController& enemy);
     // A pet skill outside the turn order; false when nothing is cast.
     bool doSkill(FightUnit& pet, TeamController& target, long skillId);
-    // The decided action, or null when the skill finds no target.
-    Json makeAtk(FightUnit& attacker, TeamController& enemy, const SkillModels& skill);
-    void playActions(Json record, TeamController& enemy);
+    // The decided action, or nothing when the skill finds no target.
+    std::optional<ActionRecord> makeAtk(FightUnit& attacker, TeamController& enemy, const SkillModels& skill);
+    void playActions(ActionRecord record, TeamController& enemy);
     // Picks among this side's living units.
     std::vector<FightUnit*> getTargets(const FightUnit& attacker, int range, double num) const;
     // Round start: shows each unit's re-applied effects; returns them for the fight's log.
-    Json refreshEffects();
-    Json removeExpireEffects();
+    // Both append to `out`.
+    void refreshEffects(std::vector<EffectInstance>& out);
+    void removeExpireEffects(std::vector<EffectInstance>& out);
     bool isAllDie() const { return models.isAllDie(); }
     FightUnit* getMember(int position) const;
 };

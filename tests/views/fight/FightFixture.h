@@ -74,13 +74,14 @@ public:
     FightUnit& npc(int position) { return *ctx->NpcModels.findWithIndex(position); }
     std::vector<std::string> logKinds() const {
         std::vector<std::string> out;
-        for (const Json& j : log) out.push_back(j.begin().key());
+        for (const Json& j : json()) out.push_back(j.begin().key());
         return out;
     }
     std::unique_ptr<BattleContext> ctx;
     RecordingFightView view;
     RecordingEventSink events;
-    std::vector<Json> log;
+    FightLog log;
+    std::vector<Json> json() const { return FightLogEntry::toJson(log); }
     std::unique_ptr<FightController> controller;
 };
 

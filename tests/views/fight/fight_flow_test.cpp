@@ -28,8 +28,8 @@ public:
         v_.performWithDelay([this] { finish(); }, seconds_);
     }
     static PlayerFactory factory(double seconds, double petSeconds, Stats& stats) {
-        return [=, &stats](FightController& c, FightUnitModels& own, FightUnitModels&, FightView& v, Json r) {
-            const bool pet = own.find(r["atker"]["id"].get<std::string>())->isFairy;
+        return [=, &stats](FightController& c, FightUnitModels& own, FightUnitModels&, FightView& v, ActionRecord r) {
+            const bool pet = own.find(r.atker_id)->isFairy;
             return std::make_unique<TimedPlayer>(c, v, pet ? petSeconds : seconds, pet, stats);
         };
     }
@@ -61,13 +61,14 @@ protected:
     }
     std::vector<Json> actionsOf(const std::string& id) const {
         std::vector<Json> out;
-        for (const Json& j : b.log)
+        for (const Json& j : b.json())
             if (j.contains("action") && j["action"]["atker"]["id"] == id) out.push_back(j["action"]);
         return out;
     }
     int count(const std::string& kind) const {
+        const std::vector<Json> json = b.json();
         return static_cast<int>(
-            std::count_if(b.log.begin(), b.log.end(), [&](const Json& j) { return j.contains(kind); }));
+            std::count_if(json.begin(), json.end(), [&](const Json& j) { return j.contains(kind); }));
     }
     FightFixture fx;
     Battle b{fx};
@@ -103,7 +104,7 @@ TEST_F(FightFlowTest, DownAndStunnedUnitsPassButTheirTurnsCount) {
     EXPECT_EQ(b.hero(3)[FightUnit::attack_num], 1);
     EXPECT_TRUE(actionsOf(b.hero(3).id).empty());
     int passes = 0;
-    for (const Json& j : b.log)
+    for (const Json& j : b.json())
         if (j.contains("pass")) passes += j["pass"] == b.hero(2).id || j["pass"] == b.hero(3).id;
     EXPECT_EQ(passes, 2);
 }
@@ -121,8 +122,8 @@ TEST_F(FightFlowTest, SilencedUnitsUseTheirCommonSkill) {
     b.hero(2)[FightUnit::energy] = 100;
     b.make();
     b.controller->pHero->doAtk(b.hero(2), *b.controller->pNpc);
-    EXPECT_EQ(b.log.back()["action"]["atker"]["skill_id"], b.hero(2).c_skill);
-    EXPECT_EQ(b.log.back()["action"]["advance_skill"], false);
+    EXPECT_EQ(b.json().back()["action"]["atker"]["skill_id"], b.hero(2).c_skill);
+    EXPECT_EQ(b.json().back()["action"]["advance_skill"], false);
 }
 
 TEST_F(FightFlowTest, AnEnemyPetGainingEnoughForThreeCastsCastsNestedInnermostFirst) {
@@ -134,16 +135,17 @@ TEST_F(FightFlowTest, AnEnemyPetGainingEnoughForThreeCastsCastsNestedInnermostFi
     b.controller->pNpc->doAtk(b.npc(1), *b.controller->pHero);
     ASSERT_EQ(b.log.size(), 4u);
     const std::string pet = b.ctx->NpcModels.getFairy()->id;
+    const std::vector<Json> log = b.json();
     double previous = -1;
     for (int i = 0; i < 3; ++i) {
-        const Json& a = b.log[static_cast<std::size_t>(i)]["action"];
+        const Json& a = log[static_cast<std::size_t>(i)]["action"];
         EXPECT_EQ(a["atker"]["id"], pet);
         EXPECT_EQ(a["user_trigger"], true);
         const double hp = a["under_atkers"][0]["hp"];
         EXPECT_GT(hp, previous);  // the innermost cast rolled last, so it left the lowest hp
         previous = hp;
     }
-    EXPECT_EQ(b.log[3]["action"]["atker"]["id"], b.npc(1).id);
+    EXPECT_EQ(log[3]["action"]["atker"]["id"], b.npc(1).id);
     EXPECT_EQ((*b.ctx->NpcModels.getFairy())[FightUnit::energy], 10);
 }
 
@@ -176,7 +178,7 @@ TEST_F(FightFlowTest, RoundOutWhenTheRoundAfterTheLimitWouldBegin) {
     EXPECT_EQ(fightEnds, 0);
     EXPECT_EQ(count("round"), 3);
     EXPECT_EQ(b.view.round, (std::pair<int, int>{3, 3}));
-    EXPECT_EQ(b.log.back()["end"], "round_out");
+    EXPECT_EQ(b.json().back()["end"], "round_out");
 }
 
 TEST_F(FightFlowTest, OwnPetCastsAtOnceWithAutoOnNestedBeforeTheActor) {
@@ -187,8 +189,8 @@ TEST_F(FightFlowTest, OwnPetCastsAtOnceWithAutoOnNestedBeforeTheActor) {
     b.make();
     b.controller->pHero->doAtk(b.hero(1), *b.controller->pNpc);
     ASSERT_EQ(b.log.size(), 2u);
-    EXPECT_EQ(b.log[0]["action"]["atker"]["id"], pet.id);
-    EXPECT_EQ(b.log[1]["action"]["atker"]["id"], b.hero(1).id);
+    EXPECT_EQ(b.json()[0]["action"]["atker"]["id"], pet.id);
+    EXPECT_EQ(b.json()[1]["action"]["atker"]["id"], b.hero(1).id);
     EXPECT_EQ(b.events.names(), (std::vector<std::string>{"fairy_skill_before"}));
     EXPECT_EQ(b.events.events[0].args["own"], true);
 }
@@ -266,7 +268,7 @@ TEST_F(FightFlowTest, ASideWipedAtRoundStartEndsTheFightOnce) {
     b.view.runUntilIdle();
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(count("action"), 0);
-    EXPECT_EQ(b.log.back()["win"], true);
+    EXPECT_EQ(b.json().back()["win"], true);
 }
 
 // Mend: a skill that finds no target passes the turn instead of stopping the fight.
@@ -298,7 +300,7 @@ TEST_F(FightFlowTest, APetSkillOverlappingATurnNeverDoublesTurns) {
         battle.view.runUntilIdle();
         EXPECT_EQ(stats.most, 1);
         int ends = 0;
-        for (const Json& j : battle.log) ends += j.contains("end");
+        for (const Json& j : battle.json()) ends += j.contains("end");
         EXPECT_EQ(ends, 1);
     }
 }
@@ -323,7 +325,7 @@ TEST_F(FightFlowTest, ThousandsOfPassesInARowDoNotRecurse) {
     b.make().start();
     b.view.runUntilIdle();
     EXPECT_EQ(count("pass"), 3000 * 12);
-    EXPECT_EQ(b.log.back()["end"], "round_out");
+    EXPECT_EQ(b.json().back()["end"], "round_out");
 }
 
 TEST_F(FightFlowTest, AControllerGoneMidFightLeavesNothingBehindInTheView) {

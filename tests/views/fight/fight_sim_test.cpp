@@ -76,7 +76,7 @@ TEST_F(FightSimTest, ManySeedsKeepTheInvariants) {
     std::set<bool> outcomes;
     for (std::uint64_t seed = 0; seed < 1000; ++seed) {
         SCOPED_TRACE(seed);
-        const std::vector<Json> log = sim.run(seed);
+        const std::vector<Json> log = FightLogEntry::toJson(sim.run(seed));
         int rounds = 0, ends = 0;
         std::size_t turns = 0;
         std::map<std::string, double> totals;

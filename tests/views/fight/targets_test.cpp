@@ -100,7 +100,8 @@ TEST_F(TargetsTest, AHealPicksItsOwnSideItselfIncluded) {
     b.ctx->NpcModels.loadWithIds(npcsAt({1, 2}));
     b.hero(5)[FightUnit::hp] = 10;
     b.make();
-    const Json record = b.controller->pHero->makeAtk(b.hero(5), *b.controller->pNpc, *b.ctx->skill(104));
+    const Json record =
+        b.controller->pHero->makeAtk(b.hero(5), *b.controller->pNpc, *b.ctx->skill(104)).value().toJson();
     std::set<std::string> ids;
     for (const Json& h : record["under_atkers"]) ids.insert(h["id"].get<std::string>());
     EXPECT_EQ(ids, (std::set<std::string>{b.hero(1).id, b.hero(5).id}));

@@ -1,0 +1,57 @@
+#include "views/fight/BattleWiring.h"
+
+#include <memory>
+
+#include "lib/StoreRegistry.h"
+#include "views/fight/AppFightConfig.h"
+#include "views/fight/GuardCardSource.h"
+#include "views/fight/StaticFightTables.h"
+
+namespace qz::fight {
+
+namespace {
+
+class Client {
+public:
+    StaticFightTables tables;
+    GuardCardSource guards;
+    AppFightEventSink events;
+    std::unique_ptr<BattleContext> context;
+};
+
+Client& client() {
+    static Client c;
+    return c;
+}
+
+}  // namespace
+
+void BattleWiring::install() {
+    Client& c = client();
+    // Kept across installs: unit ids are never reused while the app runs.
+    if (!c.context) c.context = std::make_unique<BattleContext>(c.tables, &c.guards, FightConfig{});
+    StoreRegistry::registerStore("SkillModels", [] {
+        if (client().context) client().context->forgetTables();
+    });
+}
+
+bool BattleWiring::installed() {
+    return client().context != nullptr;
+}
+
+BattleContext& BattleWiring::context() {
+    if (!client().context) throw Error("the battle is not wired (BattleWiring::install)");
+    return *client().context;
+}
+
+BattleContext& BattleWiring::fightContext() {
+    BattleContext& ctx = context();
+    ctx.config = AppFightConfig::read();
+    return ctx;
+}
+
+AppFightEventSink& BattleWiring::events() {
+    return client().events;
+}
+
+}  // namespace qz::fight

@@ -1,0 +1,97 @@
+#include "support/WiredGameTest.h"
+
+#include "controllers/SocketController.h"
+#include "data/GameConfig.h"
+#include "data/ModelRegistry.h"
+#include "lib/App.h"
+#include "lib/AppHooks.h"
+#include "lib/Config.h"
+#include "lib/Entry.h"
+#include "lib/ErrorReport.h"
+#include "lib/RunningSkills.h"
+#include "lib/SceneFactory.h"
+#include "lib/StoreRegistry.h"
+#include "models/GuardModels.h"
+#include "models/RoleModels.h"
+#include "models/UserModels.h"
+#include "net/GameSocket.h"
+#include "platform/FileUtils.h"
+#include "platform/HttpClient.h"
+#include "scenes/GameHooks.h"
+#include "scenes/LoginScene.h"
+#include "scenes/Wiring.h"
+#include "sdk/ClientInfo.h"
+#include "support/FramePump.h"
+#include "update/HotUpdate.h"
+#include "views/CcbMap.h"
+#include "views/Loading.h"
+#include "views/ScreenHooks.h"
+#include "views/popups/PropsMiss.h"
+
+namespace testsupport {
+
+WiredGameTest::WiredGameTest(const std::string& folderPrefix) : GameServerTest(folderPrefix) {
+    // The fixture's own application load ran before the wiring, so it is unloaded first.
+    qz::App::unload();
+    previousPaths = platform::FileUtils::shared().getSearchPaths();
+    platform::FileUtils::shared().setSearchPaths({"", "res/"});
+    qz::ClientInfo::shared().copyFrom(
+        {{"channelName", GameServerServlets::kPartner}, {"private_key", GameServerServlets::kPrivateKey}});
+    qz::ClientInfo::shared().setUpdateServer(http.url("/"));
+    qz::Wiring::install();
+    console.clear();
+}
+
+WiredGameTest::~WiredGameTest() {
+    platform::HttpClient::shared().reset();  // a server-list request still under way
+    qz::SocketController::destroyInstance();
+    if (auto spinner = qz::Loading::getInstance()) spinner->hide();
+    qz::Loading::destroyInstance();
+    qz::HotUpdate::unload();
+    qz::App::unload();
+    qz::UserModels::unload();
+    qz::GameConfig::shared().reset();
+    qz::ErrorReport::setAccountHook({});
+    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                            "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                            "StarRatingV", "ShortStarRating", "TurnTable"})
+        qz::ccb_map().remove(row);
+    qz::ScreenHooks::clear();
+    qz::GameHooks::clear();
+    qz::SceneFactory::clear();
+    qz::SocketController::hooks() = {};
+    qz::StoreRegistry::clear();
+    qz::RoleModels::hooks() = {};
+    qz::ModelRegistry::unregisterKind("mercenary");
+    qz::ModelRegistry::unregisterKind("equip");
+    for (const char* kind : {"nature", "treasure", "equip_fragment", "mercenary_fragment", "treasure_fragment"})
+        qz::ModelRegistry::unregisterKind(kind);
+    qz::GuardModels::hooks() = {};
+    qz::PropsMiss::hooks() = {};
+    qz::Entry::clearStages();
+    for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
+    qz::GameSocket::debugNet() = false;
+    qz::Config::current() = qz::Config{};
+    qz::G_serverInfo() = qz::Json();
+    qz::ClientInfo::shared().reset();
+    platform::FileUtils::shared().setSearchPaths(previousPaths);
+}
+
+std::vector<LoopbackHttpServer::Request> WiredGameTest::serverListRequests() const {
+    std::vector<LoopbackHttpServer::Request> found;
+    for (const auto& request : http.requests()) {
+        if (request.path == "/serverListServlet") found.push_back(request);
+    }
+    return found;
+}
+
+bool WiredGameTest::untilNewLogin() {
+    const bool came = pumpUntil(clock, [this] {
+        const auto scene = running<qz::LoginScene>();
+        return scene && scene.get() != lastLogin_;
+    });
+    if (came) lastLogin_ = platform::Director::shared().getRunningScene();
+    return came;
+}
+
+}  // namespace testsupport
