@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "server/FixtureFiles.h"
+
 namespace gameserver {
 
 DevServer::DevServer(const Settings& settings, Log sink)
@@ -14,6 +16,8 @@ DevServer::DevServer(const Settings& settings, Log sink)
     http_.on(settings.basePath + "serverListServlet", [this](const LoopbackHttpServer::Request&) {
         return LoopbackHttpServer::Reply{200, servlets_.serverList().dump()};
     });
+    // Last, so that a file answers only what no scripted handler does.
+    FixtureFiles::install(game_, settings.fixtures, [this](const std::string& line) { log(line); });
     http_.observe([this](const LoopbackHttpServer::Request& request, const LoopbackHttpServer::Reply& reply) {
         log("http " + request.method + " " + request.path + " -> " + std::to_string(reply.status));
     });

@@ -26,6 +26,7 @@ public:
         std::string basePath = "/";
         std::string partner;  // the channel code and private key the tickets are checked with
         std::string privateKey;
+        std::string fixtures = "server/fixtures";  // the folder of fixed replies (FixtureFiles)
     };
     // Called with each log line, from the HTTP threads as well (one line at a time).
     using Log = std::function<void(const std::string& line)>;

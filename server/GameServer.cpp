@@ -174,10 +174,13 @@ void GameServer::handle(Connection& connection, const Bytes& body) {
     requests_.push_back(request);
     if (observer_) observer_(request);
     const auto handler = handlers_.find(request.service);
-    if (handler == handlers_.end()) return;
+    const Handler* answer = handler != handlers_.end()               ? &handler->second
+                            : otherwise_ && !request.service.empty() ? &otherwise_
+                                                                     : nullptr;
+    if (!answer) return;
     const Request copy = requests_.back();  // requests_ may grow while the handler runs
     Exchange exchange(*this, copy);
-    handler->second(exchange);
+    (*answer)(exchange);
 }
 
 void GameServer::write(Connection& connection, const Bytes& bytes) {

@@ -67,6 +67,10 @@ public:
     // Answers a service with a fixed reply record.
     void replyWith(const std::string& service, const qz::Json& record);
     void observe(Observer observer) { observer_ = std::move(observer); }
+    // Answers every request of a known service that has no handler (by default such a request is
+    // only recorded).
+    void otherwise(Handler handler) { otherwise_ = std::move(handler); }
+    bool handles(const std::string& service) const { return handlers_.count(service) > 0; }
     // A request frame announcing more than `bytes` is recorded as malformed and ends its connection
     // (none is refused by default: tests stream large raw writes at it).
     void limitRequestFrames(std::uint32_t bytes) { maxRequestFrame_ = bytes; }
@@ -123,6 +127,7 @@ private:
     bool reading_ = true;
     std::map<std::string, Handler> handlers_;
     Observer observer_;
+    Handler otherwise_;
     std::uint32_t maxRequestFrame_ = 0;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::vector<Request> requests_;

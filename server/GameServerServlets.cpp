@@ -249,10 +249,30 @@ void GameServerServlets::install() {
             ex.reply({{"message", 2}});
             return;
         }
+        entered_[ex.request.connection] = (*role)["id"];
         Json reply = *role;
         reply["message"] = 1;
         ex.reply(reply);
     });
+    scripted("LOGIN.heart", [](Exchange& ex) { ex.reply({{"message", 1}}); });
+    // The energy and stamina of the role in the game, with nothing to wait for.
+    const auto resync = [this](const char* points, const char* max) {
+        return [this, points, max](Exchange& ex) {
+            const Json* own = accountRoles(ex.request.connection);
+            const auto entered = entered_.find(ex.request.connection);
+            const Json* role = nullptr;
+            if (own && entered != entered_.end())
+                for (const Json& candidate : *own)
+                    if (candidate["id"] == entered->second) role = &candidate;
+            if (!role) {
+                ex.reply({{"message", kRefused}});
+                return;
+            }
+            ex.reply({{"message", 1}, {points, role->value(points, 0)}, {max, role->value(max, 0)}, {"nextTime", 0}});
+        };
+    };
+    scripted("INSTANCE.getPhysical", resync("physical", "maxPhysical"));
+    scripted("INSTANCE.getPower", resync("power", "maxPower"));
     // Before the game login there is no account to answer for.
     scripted("ROLE.getUserRole", [this](Exchange& ex) {
         const Json* own = accountRoles(ex.request.connection);

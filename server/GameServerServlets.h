@@ -80,6 +80,7 @@ private:
     std::map<std::string, std::string> issued_;  // session id -> uid
     std::map<std::string, qz::Json> accounts_;   // uid -> roles
     std::map<int, std::string> logins_;          // connection -> uid
+    std::map<int, qz::Json> entered_;            // connection -> the id of the role in the game
     std::string refusal_;
     std::string rawTicket_;
     int refuseLogins_ = 0;

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
         settings.basePath = address.basePath;
         settings.partner = channel.value("channelName", "");
         settings.privateKey = channel.value("private_key", "");
+        settings.fixtures = root + "server/fixtures";
         gameserver::DevServer server(settings, logLine);
 
         std::signal(SIGINT, onSignal);

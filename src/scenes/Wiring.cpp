@@ -45,6 +45,7 @@
 #include "scenes/LoginScene.h"
 #include "scenes/RoleScene.h"
 #include "scenes/StandInMainScene.h"
+#include "scenes/TeamInfoStandIn.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
 #include "views/Loading.h"
@@ -67,6 +68,7 @@
 #include "views/common/StarRatingV.h"
 #include "views/common/TreasureBox.h"
 #include "views/common/TurnTable.h"
+#include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 #include "views/shared/RoleUpgradeBox.h"
 
@@ -114,30 +116,6 @@ void installCollections() {
     screens.fightPower = [] { return EmbattleModels::getFightPower(); };
 }
 
-// The item, fragment and treasure bags, refining and the skills: their stores, the treasures'
-// bonuses for the guard pipeline, and the item counts and uses the shortfall prompts reach.
-void installBagModels() {
-    NatureModels::setup();
-    FragmentModels::setup();
-    TreasureModels::setup();
-    RefiningModels::setup();
-    SkillModels::setup();
-    GuardModels::hooks().treasureUpInfo = [](const Record& treasure, int kind) {
-        const auto* held = dynamic_cast<const TreasureModels*>(&treasure);
-        return held ? held->getUpInfo(kind) : Json::object();
-    };
-    ScreenHooks::shared().outfitCount = [](int itemId) {
-        return static_cast<int>(NatureModels::getOutfitCount(itemId));
-    };
-    auto& props = PropsMiss::hooks();
-    props.use = [](int itemId, std::int64_t count) { NatureModels::use(itemId, static_cast<double>(count)); };
-    props.canUse = [](int itemId) -> std::optional<bool> {
-        const auto stack = NatureModels::findByAttribute("baseOutfit.id", itemId);
-        if (!stack) return std::nullopt;
-        return stack->canUse();
-    };
-}
-
 void installModels() {
     requireAccount();
     RoleModels::setup();
@@ -148,7 +126,7 @@ void installModels() {
         DestinyModels::forget();
     };
     installCollections();
-    installBagModels();
+    Wiring::installBagModels();
     Wiring::installPetsAndDungeon();
 }
 
@@ -191,6 +169,12 @@ void installScreens() {
     StarRatingV::registerClass();
     ShortStarRating::registerClass();
     TurnTable::registerClass();
+    TeamInfoStandIn::install();
+    MissView::hooks().loadItem = [](platform::Node& outlet, const Json& item) {
+        auto icon = CCBLayer::create<Article>();
+        icon->loadInfo(item);
+        outlet.addChild(icon);
+    };
 
     auto& app = AppHooks::shared();
     app.newSkeleton = [](const std::string& name, const std::string& folder) -> platform::NodePtr {
@@ -246,6 +230,30 @@ void installScenes() {
 }
 
 }  // namespace
+
+// The item, fragment and treasure bags, refining and the skills: their stores, the treasures'
+// bonuses for the guard pipeline, and the item counts and uses the shortfall prompts reach.
+void Wiring::installBagModels() {
+    NatureModels::setup();
+    FragmentModels::setup();
+    TreasureModels::setup();
+    RefiningModels::setup();
+    SkillModels::setup();
+    GuardModels::hooks().treasureUpInfo = [](const Record& treasure, int kind) {
+        const auto* held = dynamic_cast<const TreasureModels*>(&treasure);
+        return held ? held->getUpInfo(kind) : Json::object();
+    };
+    ScreenHooks::shared().outfitCount = [](int itemId) {
+        return static_cast<int>(NatureModels::getOutfitCount(itemId));
+    };
+    auto& props = PropsMiss::hooks();
+    props.use = [](int itemId, std::int64_t count) { NatureModels::use(itemId, static_cast<double>(count)); };
+    props.canUse = [](int itemId) -> std::optional<bool> {
+        const auto stack = NatureModels::findByAttribute("baseOutfit.id", itemId);
+        if (!stack) return std::nullopt;
+        return stack->canUse();
+    };
+}
 
 // The spirit pets and the dungeon's chapters and levels; the fighting pet's buffs reach the cards.
 void Wiring::installPetsAndDungeon() {

@@ -42,6 +42,10 @@ struct ScreenHooks {
     // isLock and gotoIt of DungeonMapView, for a chapter and a level's sequence in it.
     std::function<bool(const Json& chapterId, const Json& levelSequence)> dungeonIsLock;
     std::function<void(const Json& chapterId, const Json& levelSequence)> dungeonGotoIt;
+    // getTeamInfo of GuardModels: asks for another role's line-up, which arrives as "gotTeamInfo"
+    // (the list of cards) on the emitter of teamInfoEvents.
+    std::function<void(const Json& roleId)> getTeamInfo;
+    std::function<EventSource*()> teamInfoEvents;
 
     static ScreenHooks& shared();
     // Empties every hook (tests).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
+#include "platform/ProcessExit.h"
 #include "platform/Scheduler.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
@@ -40,6 +42,7 @@
 #include "platform/touch/EventDispatcher.h"
 #include "scenes/GameHooks.h"
 #include "sdk/ClientInfo.h"
+#include "server/PushFixtures.h"
 #include "support/FramePump.h"
 #include "support/WiredGameTest.h"
 #include "update/HotUpdate.h"
@@ -48,6 +51,7 @@
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
 #include "views/Tipsbox.h"
+#include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
@@ -182,6 +186,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::leaderCard", [] { return bool(qz::ScreenHooks::shared().leaderCard); }},
         {"ScreenHooks::leaderLevelUpInfo", [] { return bool(qz::ScreenHooks::shared().leaderLevelUpInfo); }},
         {"ScreenHooks::fightPower", [] { return bool(qz::ScreenHooks::shared().fightPower); }},
+        {"ScreenHooks::getTeamInfo", [] { return bool(qz::ScreenHooks::shared().getTeamInfo); }},
+        {"ScreenHooks::teamInfoEvents", [] { return bool(qz::ScreenHooks::shared().teamInfoEvents); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
         {"ccb_map ScrollListPane", [] { return qz::ccb_map().has("ScrollListPane"); }},
         {"ccb_map ColumnarBar", [] { return qz::ccb_map().has("ColumnarBar"); }},
@@ -197,6 +203,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ccb_map StarRatingV", [] { return qz::ccb_map().has("StarRatingV"); }},
         {"ccb_map ShortStarRating", [] { return qz::ccb_map().has("ShortStarRating"); }},
         {"ccb_map TurnTable", [] { return qz::ccb_map().has("TurnTable"); }},
+        {"MissView::hooks loadItem", [] { return bool(qz::MissView::hooks().loadItem); }},
         {"ScreenHooks::messageDisplay", [] { return bool(qz::ScreenHooks::shared().messageDisplay); }},
         {"SocketController::hooks alert", [&] { return bool(session.alert); }},
         {"SocketController::hooks netOffAlert", [&] { return bool(session.netOffAlert); }},
@@ -378,6 +385,98 @@ TEST_F(WiringTest, ResetEndsTheSessionDropsTheAccountAndTheTablesAndComesBackAsA
         ASSERT_TRUE(untilNewLogin());
     }
     EXPECT_EQ(Director::shared().eventDispatcher().listenerCount(), baseline + 3);
+}
+
+// The push dispatcher over the real session and the test game server.
+class DispatcherTest : public WiringTest {
+protected:
+    DispatcherTest() {
+        EXPECT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
+        qz::GameConfig::shared().load();  // what the loading screen builds before the role enters
+        entered = enterGameWithFirstRole();
+    }
+    std::size_t served(const std::string& service) const {
+        const auto all = servlets.services();
+        return static_cast<std::size_t>(std::count(all.begin(), all.end(), service));
+    }
+    void toBackgroundFor(double seconds) {
+        auto& events = Director::shared().eventDispatcher();
+        events.dispatchCustomEvent(platform::kEventComeToBackground);
+        clock.setNowMs(clock.nowMs() + seconds * 1000);
+        events.dispatchCustomEvent(platform::kEventComeToForeground);
+    }
+    bool entered = false;
+};
+
+TEST_F(DispatcherTest, ALoginElsewhereAlertsExitsOnConfirmAndTheCloseStartsNoLogin) {
+    ASSERT_TRUE(entered);
+    ASSERT_NE(qz::MainController::getInstance(), nullptr);
+    std::vector<int> exits;
+    const auto previous = platform::ProcessExit::setHook([&](int code) { exits.push_back(code); });
+
+    game.push("LOGIN.callFromServer100", gameserver::PushFixtures::otherLogin());
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !shown<qz::DialogView>().empty(); }));
+    const auto dialog = shown<qz::DialogView>().back();
+    EXPECT_EQ(dialog->getNode<platform::Label>("txt")->getString(), qz::MainController::kOtherLoginText);
+    EXPECT_EQ(dialog->getParent()->getLocalZOrder(), qz::ZOrderConfig::OtherLoginDialog);
+
+    const std::size_t tickets = servlets.tickets().size();
+    game.closeClient();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        clock, [] { return qz::SocketController::getInstance()->state() == qz::SocketController::State::Ended; }));
+    clock.advance(1.0);
+    EXPECT_EQ(servlets.tickets().size(), tickets);
+    EXPECT_EQ(qz::MainController::getInstance(), nullptr);
+    EXPECT_TRUE(exits.empty());
+
+    dialog->emit("confirm");
+    EXPECT_EQ(exits, std::vector<int>{0});
+    platform::ProcessExit::setHook(previous);
+}
+
+TEST_F(DispatcherTest, AfterAReconnectionEachReplyAndPushIsAppliedOnce) {
+    ASSERT_TRUE(entered);
+    int hidden = 0;
+    qz::app().bind("hide_first_sp", [&] { ++hidden; });
+    game.replyWith("INSTANCE.getPhysical",
+                   {{"message", 1}, {"physical", 3}, {"maxPhysical", 20}, {"nextTime", 0}, {"isMoneyOne", 1}});
+    game.closeClient();
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [] {
+        const auto* session = qz::SocketController::getInstance();
+        return session->login_count() == 2 && session->isLoggedIn();
+    }));
+    ASSERT_NE(qz::MainController::getInstance(), nullptr);
+
+    bool answered = false;
+    qz::Session::current()->send("INSTANCE.getPhysical", Json::object(),
+                                 [&](const Json&, const Json&) { answered = true; });
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return answered; }));
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(qz::RoleModels::curRole()->field("physical"), 3);
+
+    game.push("ROLE.callFromServer101", gameserver::PushFixtures::gold(1234, 56, 789));
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [] { return qz::RoleModels::curRole()->field("coin") == 1234; }));
+    EXPECT_EQ(qz::RoleModels::curRole()->field("userMoney"), 56);
+    EXPECT_EQ(UserModels::user()->field("vipExp"), 789);
+}
+
+TEST_F(DispatcherTest, TwentyMinutesAwayResyncsAndOneSecondMoreResetsTheApp) {
+    ASSERT_TRUE(entered);
+    const auto* dispatcher = qz::MainController::getInstance();
+    const std::size_t before = served("INSTANCE.getPower");
+    toBackgroundFor(qz::MainController::kBackgroundLimit);
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return served("INSTANCE.getPower") > before; }));
+    EXPECT_EQ(qz::MainController::getInstance(), dispatcher);
+    EXPECT_FALSE(console.contains("[APP] reset"));
+
+    // A return with no background noted before it resyncs; the next long one resets.
+    Director::shared().eventDispatcher().dispatchCustomEvent(platform::kEventComeToForeground);
+    EXPECT_EQ(qz::MainController::getInstance(), dispatcher);
+    toBackgroundFor(qz::MainController::kBackgroundLimit + 1);
+    EXPECT_TRUE(console.contains("[APP] reset"));
+    EXPECT_EQ(qz::MainController::getInstance(), nullptr);
+    EXPECT_EQ(qz::SocketController::getInstance(), nullptr);
+    ASSERT_TRUE(untilNewLogin());
 }
 
 }  // namespace

@@ -1,10 +1,19 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +24,8 @@
 #include "net/ServiceHelper.h"
 #include "sdk/ClientInfo.h"
 #include "server/DevServer.h"
+#include "server/FixtureFiles.h"
+#include "server/LoopbackListener.h"
 #include "server/UpdateServerAddress.h"
 #include "support/FramePump.h"
 #include "support/GameServerTest.h"
@@ -192,6 +203,259 @@ TEST_F(DevServerTest, BadRequestsEndNoMoreThanTheirOwnConnection) {
     const std::vector<std::string> expected = {"game #1 a malformed request", "game #2 ROLE.roleEnterGame",
                                                "game #2 LOGIN.userLoginFromGameClient", "game #2 a malformed request"};
     EXPECT_EQ(logged(), expected);
+}
+
+TEST_F(DevServerTest, ARequestWithoutAFixtureIsLoggedAndRefusedWithACode) {
+    loginAs("u-1");
+    Json refused;
+    qz::Session::current()->send("WORLDBOSS.revive", Json::object(),
+                                 [&](const Json& error, const Json&) { refused = error; });
+    ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !refused.is_null(); }));
+    EXPECT_EQ(refused, gameserver::FixtureFiles::kNoFixture);
+    const auto lines = logged();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for WORLDBOSS.revive: refused with 404"), lines.end());
+    qz::SocketController::destroyInstance();
+}
+
+TEST_F(DevServerTest, AFixtureFileAnswersAServiceNoHandlerServes) {
+    const auto folder = std::filesystem::temp_directory_path() / ("qz_fixture_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "PROSTRATE.prostrateUI.json") << R"({"message": 1, "status": 0, "counts": 3})";
+    std::ofstream(folder / "ROLE.getUserRole.json") << R"({"message": 1, "roleList": []})";
+    ASSERT_FALSE(dev.game().handles("PROSTRATE.prostrateUI"));
+    gameserver::DevServer withFiles({0, "/backstage/", "test", "5e6f7a8b9c0d1e2f3", folder.string()}, {});
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(withFiles.game().handles("PROSTRATE.prostrateUI"));
+
+    // A plain client asks for it first, then for a service whose handler keeps it (no file is used).
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(withFiles.gamePort()));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const char* service : {"PROSTRATE.prostrateUI", "ROLE.getUserRole"}) {
+        const auto info = qz::ServiceHelper::getMeta(service);
+        write(fd, qz::GameSocket::requestFrame(Json::array({info.group->id, info.event->id, Json::array()})));
+    }
+    ASSERT_TRUE(withFiles.game().waitForRequests(2));
+    std::vector<std::uint8_t> answer(1 << 16);
+    std::size_t got = 0;
+    for (int i = 0; i < 50 && got < 8; ++i) {
+        withFiles.game().pump();
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 20) > 0)
+            got += static_cast<std::size_t>(::recv(fd, answer.data() + got, answer.size() - got, 0));
+    }
+    ::close(fd);
+    ASSERT_GE(got, 4u);
+    const std::uint32_t size = (std::uint32_t(answer[0]) << 24) | (std::uint32_t(answer[1]) << 16) |
+                               (std::uint32_t(answer[2]) << 8) | std::uint32_t(answer[3]);
+    EXPECT_EQ(std::vector<std::uint8_t>(answer.begin(), answer.begin() + 4 + size),
+              withFiles.game().frame("PROSTRATE.prostrateUI", {{"message", 1}, {"status", 0}, {"counts", 3}}));
+}
+
+// The request services that no part of the client sends yet; every other one needs a fixture.
+const std::set<std::string> kNotSentYet = {
+    "BAG.moneyExtend",
+    "EXPLORE.explore",
+    "EXPLORE.getExploreNpc",
+    "EXPLORE.openExplore",
+    "INSTANCE.extractReward",
+    "INSTANCE.getInstanceEvent",
+    "INSTANCE.reducePhysical",
+    "INSTANCE.triggerEvent",
+    "LOGIN.userReLoginFromGameClient",
+    "MALL.buyMysticalShopOutfit",
+    "MERCENARY.openRecruitUI",
+    "MERCENARY.recruit",
+    "MERCENARY.upDestiny",
+    "PROSTRATE.prostrate",
+    "PROSTRATE.prostrateUI",
+    "PROSTRATE.repair",
+    "ROLE.getLevelAward",
+    "ROLE.getLoginAward",
+    "ROLE.getOnlineAward",
+    "ROLE.saveRoleStep",
+    "ROLE.sign",
+    "TASK.getDailyTaskAward",
+    "TREASURE.buyTreasureBox",
+    "TREASURE.openTreasureBox",
+    "TREASURE.openTreasureBoxUI",
+    "WORLDBOSS.changeWorldBossStatus",
+    "WORLDBOSS.closeActivityScene",
+    "WORLDBOSS.coinAddition",
+    "WORLDBOSS.fightWorldBoss",
+    "WORLDBOSS.moneyAddition",
+    "WORLDBOSS.moneyRevive",
+    "WORLDBOSS.openActivityScene",
+    "WORLDBOSS.openAutoFight",
+    "WORLDBOSS.refreshData",
+    "WORLDBOSS.refreshWorldBossData",
+    "WORLDBOSS.revive",
+    "WORLDBOSS.serachStatus",
+};
+
+// Every "GROUP.event" text in the client's sources.
+std::set<std::string> servicesNamedInTheClient() {
+    std::set<std::string> named;
+    const std::regex literal("\"([A-Z]+\\.[A-Za-z0-9]+)\"");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator("src")) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string source = text.str();
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), literal); it != std::sregex_iterator(); ++it)
+            named.insert((*it)[1]);
+    }
+    return named;
+}
+
+TEST_F(DevServerTest, EveryRequestServiceHasAFixtureOrIsSentByNoPartYet) {
+    const std::set<std::string> named = servicesNamedInTheClient();
+    std::size_t served = 0;
+    for (const auto& [groupName, group] : dev.game().schema().groups()) {
+        for (const auto& [eventName, event] : group.events) {
+            if (eventName.rfind("callFromServer", 0) == 0) continue;
+            const std::string service = groupName + "." + eventName;
+            if (dev.game().handles(service)) {
+                ++served;
+                continue;
+            }
+            EXPECT_FALSE(named.count(service)) << service << " is sent by the client and has no fixture";
+            EXPECT_TRUE(kNotSentYet.count(service))
+                << service << " has no fixture and is not on the list of services no part sends yet";
+        }
+    }
+    EXPECT_GT(served, 40u);
+    EXPECT_TRUE(dev.game().handles("LOGIN.heart"));  // sent by the protocol client, not by name
+}
+
+TEST(FixtureFiles, AFileThatCannotServeIsRefusedNamingTheFileAndTheFault) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"VIP.openVip.json", "{\"message\": 1,", "is not JSON"},
+        {"VIP.openVip.json", "[1, 2]", "is not a record with a message"},
+        {"VIP.openVip.json", "{\"vipLv\": 1}", "is not a record with a message"},
+        {"VIP.openVip.json", "{\"message\": 1, \"nonsense\": 2}", "VIP.openVip sends no field \"nonsense\""},
+        {"VIP.openVip.json", "{\"message\": 1, \"roleCoin\": 0}", "\"roleCoin\" is a currency field"},
+        {"NOPE.openVip.json", "{\"message\": 1}", "\"NOPE.openVip\" is no request service"},
+        {"FIGHT.callFromServer100.json", "{\"message\": 1}", "is no request service"},
+    };
+    const auto folder = std::filesystem::temp_directory_path() / ("qz_fixtures_" + std::to_string(::getpid()));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / c.file) << c.text;
+        try {
+            gameserver::FixtureFiles::read(folder.string(), qz::ServiceMeta::shared());
+            ADD_FAILURE() << c.text << " was taken";
+        } catch (const qz::Error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find((folder / c.file).string()), std::string::npos) << what;
+            EXPECT_NE(what.find(c.fault), std::string::npos) << what;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    // The shipped files, when there are any, are all taken.
+    EXPECT_NO_THROW(gameserver::FixtureFiles::read(gameserver::FixtureFiles::kFolder, qz::ServiceMeta::shared()));
+}
+
+// The program run as scripts/run runs it, from a checkout of its own whose settings name a free port.
+class DevServerProgramTest : public ::testing::Test {
+protected:
+    struct Child {
+        pid_t pid = -1;
+        int out = -1;
+        std::string seen;
+    };
+
+    DevServerProgramTest()
+        : root(std::filesystem::temp_directory_path() / ("qz_devprogram_" + std::to_string(::getpid()))) {
+        namespace fs = std::filesystem;
+        fs::remove_all(root);
+        fs::create_directories(root / "res/config");
+        fs::create_directories(root / "res/protocol");
+        fs::copy("res/config/channels.json", root / "res/config/channels.json");
+        fs::copy("res/protocol/services.json", root / "res/protocol/services.json");
+        std::ofstream(root / "res/config/channel_keys.json") << "{\"com.drolm.player.test\": \"9a8b7c6d5e4f3a2b1\"}";
+        auto probe = gameserver::LoopbackListener::open("probe", 0, 1);
+        port = probe.port;
+        ::close(probe.fd);
+        Json build = Json::parse(std::ifstream("res/config/build.json"));
+        build["G_UPDATESERVER"] = "http://127.0.0.1:" + std::to_string(port) + "/backstage/";
+        std::ofstream(root / "res/config/build.json") << build.dump();
+    }
+    ~DevServerProgramTest() override {
+        for (Child* child : {&first, &second}) {
+            if (child->pid > 0 && ::waitpid(child->pid, nullptr, WNOHANG) == 0) {
+                ::kill(child->pid, SIGKILL);
+                ::waitpid(child->pid, nullptr, 0);
+            }
+            if (child->out >= 0) ::close(child->out);
+        }
+        std::filesystem::remove_all(root);
+    }
+    Child start() const {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        Child child;
+        child.pid = ::fork();
+        if (child.pid == 0) {
+            ::dup2(fds[1], 1);
+            ::dup2(fds[1], 2);
+            ::close(fds[0]);
+            ::execl(QZ_DEVSERVER, QZ_DEVSERVER, root.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        child.out = fds[0];
+        return child;
+    }
+    // Reads the child's output until `text` shows or the output ends (10 s at most).
+    static bool readUntil(Child& child, const std::string& text) {
+        char buffer[4096];
+        for (int waited = 0; child.seen.find(text) == std::string::npos && waited < 10000; waited += 100) {
+            pollfd ready{child.out, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(child.out, buffer, sizeof buffer);
+            if (n <= 0) break;
+            child.seen.append(buffer, static_cast<std::size_t>(n));
+        }
+        return child.seen.find(text) != std::string::npos;
+    }
+    static int exitCode(const Child& child) {
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path root;
+    int port = 0;
+    Child first;
+    Child second;
+};
+
+TEST_F(DevServerProgramTest, ListensRefusesABusyPortNamingItAndStopsOnSigterm) {
+    first = start();
+    ASSERT_TRUE(readUntil(first, "listening")) << first.seen;
+    EXPECT_NE(first.seen.find("http://127.0.0.1:" + std::to_string(port) + "/backstage/"), std::string::npos);
+
+    second = start();
+    EXPECT_TRUE(readUntil(second, "127.0.0.1:" + std::to_string(port))) << second.seen;
+    EXPECT_EQ(second.seen.rfind("devserver: ", 0), 0u) << second.seen;
+    EXPECT_EQ(exitCode(second), 1);
+
+    ::kill(first.pid, SIGTERM);
+    EXPECT_TRUE(readUntil(first, "stopped by SIGTERM")) << first.seen;
+    EXPECT_EQ(exitCode(first), 0);
+    // The key it checks tickets with is never shown.
+    EXPECT_EQ(first.seen.find("9a8b7c6d5e4f3a2b1"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/WiredGameTest.h"
 
+#include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/ModelRegistry.h"
@@ -26,6 +27,7 @@
 #include "views/CcbMap.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
 namespace testsupport {
@@ -44,6 +46,7 @@ WiredGameTest::WiredGameTest(const std::string& folderPrefix) : GameServerTest(f
 
 WiredGameTest::~WiredGameTest() {
     platform::HttpClient::shared().reset();  // a server-list request still under way
+    qz::MainController::destroyInstance();
     qz::SocketController::destroyInstance();
     if (auto spinner = qz::Loading::getInstance()) spinner->hide();
     qz::Loading::destroyInstance();
@@ -57,6 +60,7 @@ WiredGameTest::~WiredGameTest() {
                             "StarRatingV", "ShortStarRating", "TurnTable"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
+    qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
     qz::SocketController::hooks() = {};

@@ -1,5 +1,7 @@
 #include "views/common/RewardGridBox.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "data/Common.h"
@@ -21,7 +23,13 @@ Json RewardGridBox::mergeItems(const Json& given) {
         bool added = false;
         for (Json& seen : merged) {
             if (seen["id"] != id) continue;
-            seen["count"] = *TableMetaHelper::numberOf(seen["count"]) + *count;
+            const double sum = *TableMetaHelper::numberOf(seen["count"]) + *count;
+            // Whole counts stay whole numbers.
+            if (std::floor(sum) == sum && std::abs(sum) < 9e15) {
+                seen["count"] = static_cast<std::int64_t>(sum);
+            } else {
+                seen["count"] = sum;
+            }
             added = true;
             break;
         }

@@ -60,6 +60,11 @@ std::optional<std::string> WidgetArt::raceIcon(const Json& race) {
 }
 
 std::optional<std::string> WidgetArt::kindMark(const Json& configId, std::string* kind) {
+    // The id zones come with the server configuration: before it there is no kind to mark.
+    if (!App::hasConfig()) {
+        if (kind) *kind = "none";
+        return std::nullopt;
+    }
     const common::IconType type = common::getIconTypeByConfigId(configId);
     const auto& map = typeIconMap();
     if (type.sub) {
@@ -105,7 +110,7 @@ void WidgetArt::setText(CCBLayer& view, const std::string& outlet, const std::st
 
 void WidgetArt::nameColor(platform::Label& label, const Json& quality) {
     const auto q = whole(quality);
-    if (!q || !App::system_config().contains("NAME_COLOR_" + std::to_string(*q))) return;
+    if (!q || !App::hasConfig() || !App::system_config().contains("NAME_COLOR_" + std::to_string(*q))) return;
     helper::updateNameColor(label, *q);
 }
 

@@ -35,6 +35,10 @@ public:
     void seed(std::uint64_t seed) { seeded_.seed(seed); }
 
     long nextUnitNumber(const FightUnitModels& store);
+    // Moves on whenever a unit is made or destroyed in either store: a unit pointer remembered at
+    // one generation is valid while the generation stays.
+    std::uint64_t unitsGeneration() const { return unitsGeneration_; }
+    void unitsChanged() { ++unitsGeneration_; }
     std::string nextEffectId();
     // Compiled once; nullptr for id 0. An id without a row (or a malformed row) is an error.
     const SkillModels* skill(long id);
@@ -60,7 +64,8 @@ private:
     FightRandom* random_ = &seeded_;
     long heroCounter_ = 0;
     long npcCounter_ = 0;
-    long effectCounter_ = 1;  // the first effect id drawn is effect_2
+    long effectCounter_ = 1;
+    std::uint64_t unitsGeneration_ = 1;  // the first effect id drawn is effect_2
     std::unordered_map<long, SkillModels> skills_;
     std::unordered_map<long, SkillEffectModels> effects_;
     std::unordered_map<std::string, std::vector<const SkillEffectModels*>> unitSkillEffects_;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "views/fight/SkillEffectModels.h"
 
 namespace qz::fight {
 
+class FightUnit;
 class FightUnitModels;
 
 // One skill effect running on one unit.
@@ -20,6 +22,9 @@ public:
     // The caster by store and number: found without comparing ids, and never dangling.
     const FightUnitModels* atker_models = nullptr;
     long atker_number = 0;
+    // The caster as last found, valid while the context's units generation is `atker_generation`.
+    mutable const FightUnit* atker_unit = nullptr;
+    mutable std::uint64_t atker_generation = 0;
     bool is_own = false;
     std::string unit_id;
     bool hasImpact = false;

@@ -186,6 +186,11 @@ std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const Fi
 
 std::vector<EffectInstance> FightUnit::refreshEffects() {
     std::vector<EffectInstance> shown;
+    refreshEffects(shown);
+    return shown;
+}
+
+void FightUnit::refreshEffects(std::vector<EffectInstance>& shown) {
     bool changed = false;
     for (EffectInstance& inst : take_effects) {
         if (inst.effect->occasion != 2) continue;
@@ -201,28 +206,38 @@ std::vector<EffectInstance> FightUnit::refreshEffects() {
         shown.push_back(std::move(copy));
     }
     if (changed) save();
-    return shown;
 }
 
 std::vector<EffectInstance> FightUnit::removeExpireEffects() {
     std::vector<EffectInstance> expired;
+    removeExpireEffects(expired);
+    return expired;
+}
+
+void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
+    bool any = false;
+    const std::uint64_t generation = parent_->context().unitsGeneration();
     for (std::size_t i = 0; i < take_effects.size();) {
         EffectInstance& inst = take_effects[i];
-        const FightUnit* caster = inst.atker_models ? inst.atker_models->findNumber(inst.atker_number)
-                                                    : parent_->context().findUnit(inst.atker_id);
+        const FightUnit* caster = inst.atker_unit;
+        if (inst.atker_generation != generation) {
+            caster = inst.atker_models ? inst.atker_models->findNumber(inst.atker_number)
+                                       : parent_->context().findUnit(inst.atker_id);
+            inst.atker_unit = caster;
+            inst.atker_generation = generation;
+        }
         if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
             ++i;
             continue;
         }
-        EffectInstance gone = inst;
         if (inst.effect->effect_time == 2)
             if (const auto impact = Effect::impactOf(inst, *this)) attributeOf(*inst.effect) -= *impact;
-        gone.unit_id = id;
+        expired.push_back(std::move(inst));
+        expired.back().unit_id = id;
         take_effects.erase(take_effects.begin() + static_cast<std::ptrdiff_t>(i));
-        expired.push_back(std::move(gone));
+        any = true;
     }
-    if (!expired.empty()) save();
-    return expired;
+    if (any) save();
 }
 
 }  // namespace qz::fight

@@ -110,6 +110,9 @@ public:
     std::optional<EffectInstance> setEffect(EffectInstance instance, const FightUnit& caster, FightRandom& random);
     std::vector<EffectInstance> refreshEffects();
     std::vector<EffectInstance> removeExpireEffects();
+    // The same, appending to `out` (the action being built) instead of a list of their own.
+    void refreshEffects(std::vector<EffectInstance>& out);
+    void removeExpireEffects(std::vector<EffectInstance>& out);
     // The pet's skill list; empty for a non-pet.
     Json getFairySkills() const { return isFairy && fairySkills ? *fairySkills : Json::array(); }
 

@@ -90,6 +90,7 @@ void FightUnitModels::add(std::unique_ptr<FightUnit> u) {
     u->id = className_ + "-" + std::to_string(u->number);
     u->setParent(this);
     units_.push_back(std::move(u));
+    ctx_.unitsChanged();
 }
 
 FightUnitModels& FightUnitModels::loadWithGuardIds(const std::array<long, 6>& cardIds) {
@@ -175,6 +176,7 @@ FightUnit& FightUnitModels::setFairy(const Json& pet) {
         for (auto it = units_.begin(); it != units_.end(); ++it)
             if (it->get() == old) {
                 units_.erase(it);
+                ctx_.unitsChanged();
                 break;
             }
     }
@@ -255,6 +257,7 @@ void FightUnitModels::setMarkUp(double factor) {
 
 void FightUnitModels::destroyAll() {
     units_.clear();  // listeners live on the units and go with them
+    ctx_.unitsChanged();
 }
 
 std::vector<FightUnit> FightUnitModels::snapshot() const {
@@ -275,6 +278,7 @@ void FightUnitModels::restore(const std::vector<FightUnit>& units, double combat
     } else {
         units_.clear();
         for (const FightUnit& u : units) units_.push_back(std::make_unique<FightUnit>(u));
+        ctx_.unitsChanged();
     }
     for (const auto& u : units_) u->setParent(this);
     combat = combatValue;

@@ -145,20 +145,20 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
 void TeamController::removeExpireEffects(std::vector<EffectInstance>& out) {
     for (const auto& u : models.units()) {
         if (u->isDie() || u->take_effects.empty()) continue;
-        for (EffectInstance& e : u->removeExpireEffects()) out.push_back(std::move(e));
+        u->removeExpireEffects(out);
     }
 }
 
 void TeamController::refreshEffects(std::vector<EffectInstance>& out) {
     for (const auto& owned : models.units()) {
         FightUnit& u = *owned;
-        auto shown = u.refreshEffects();
-        if (shown.empty()) continue;
+        const std::size_t first = out.size();
+        u.refreshEffects(out);
+        if (out.size() == first) continue;
         FighterNode* node = view.getUnitById(u.id);
-        for (EffectInstance& e : shown) {
-            out.push_back(std::move(e));
-            const EffectInstance& kept = out.back();
-            if (!node) continue;
+        if (!node) continue;
+        for (std::size_t i = first; i < out.size(); ++i) {
+            const EffectInstance& kept = out[i];
             node->showEffectInfo(kept);
             if (kept.hasImpact && kept.impact_attribute == "hp") {
                 node->addHp(kept.impact_value);

@@ -6,6 +6,7 @@
 #include "platform/actions/RepeatForever.h"
 #include "platform/actions/RotateBy.h"
 #include "platform/scene/ScrollView.h"
+#include "views/common/Article.h"
 #include "views/common/TableListView.h"
 
 namespace qz {
@@ -41,7 +42,10 @@ void GetAwardBox::loadInfo(const Json& items) {
     list_->load(items.is_array() ? items : Json::array(), [](const Json& item, int, platform::TableView&) {
         auto cell = platform::Node::create();
         cell->setContentSize({kCellWidth, kCellHeight});
-        (void)item;
+        auto icon = CCBLayer::create<Article>(item);
+        icon->setAnchorPoint({0.5, 0.5});
+        icon->setPosition({kCellWidth / 2, kCellHeight / 2});
+        cell->addChild(icon);
         return cell;
     });
 }

@@ -345,6 +345,10 @@ platform::NodePtr NoticeMarkup::render(const std::string& text, const Settings& 
             if (piece.shadow)
                 label->enableShadow({piece.shadow->color.r, piece.shadow->color.g, piece.shadow->color.b, 255},
                                     piece.shadow->offset, piece.shadow->blur);
+            if (piece.outline)
+                label->enableOutline({piece.outline->color.r, piece.outline->color.g, piece.outline->color.b, 255},
+                                     piece.outline->size);
+            if (piece.glow) label->enableGlow({piece.glow->r, piece.glow->g, piece.glow->b, 255});
             node = label;
         }
         const auto size = sizeOf(*node);

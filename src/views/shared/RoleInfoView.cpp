@@ -12,6 +12,7 @@
 #include "platform/scene/Label.h"
 #include "platform/ui/ControlButton.h"
 #include "views/ScreenHooks.h"
+#include "views/common/CardHead.h"
 #include "views/common/ColumnarBar.h"
 #include "views/common/helper.h"
 #include "views/shared/GiftCodeView.h"
@@ -28,6 +29,9 @@ std::string whole(const Json& value) {
 }  // namespace
 
 RoleInfoView::RoleInfoView(const Json& options) : ViewStatic(options) {
+    // The layout embeds the head and the bar.
+    CardHead::registerClass();
+    ColumnarBar::registerClass();
     loadCCB("ccb/views/RoleInfoView.ccbi");
     setHandler("view_close_btn", [](BaseClass& self, platform::Node&) { static_cast<RoleInfoView&>(self).close(); });
     setHandler("audio_btn", [](BaseClass& self, platform::Node&) {
@@ -47,6 +51,11 @@ void RoleInfoView::onNodeEnter() {
         NodeExt(*this).schedule([this] { updateInfo(); }, kRefreshInterval);
     }
     CCBView::onNodeEnter();
+}
+
+double RoleInfoView::barRatio(double have, double need) {
+    // Dividing by a need of 0 gave no number at all.
+    return need > 0 ? have / need : 1;
 }
 
 std::string RoleInfoView::timeText(double seconds) {
@@ -77,8 +86,7 @@ void RoleInfoView::updateInfo() {
     const auto [have, base] = role->getCurLevelHaveExp();
     const double need = role->getUpLevelExp() - base;
     setText("exp_txt", whole(Json(have)) + "/" + whole(Json(need)));
-    // At or past the last level there is nothing to fill: the bar shows full.
-    if (auto bar = getNode<ColumnarBar>("bar")) bar->setBar(need > 0 ? have / need : 1);
+    if (auto bar = getNode<ColumnarBar>("bar")) bar->setBar(barRatio(have, need));
     setText("lv_txt", whole(role->get("level")));
     const RecordPtr user = app().user();
     setText("vip_txt", whole(user ? user->get("vipLv") : Json(0)));
@@ -99,6 +107,10 @@ void RoleInfoView::updateInfo() {
         leader = hooks.leaderCard();
     } else {
         notAvailable("the leader card (GuardModels)");
+    }
+    if (const auto head = getNode<CardHead>("head"); head && leader) {
+        head->loadInfo(*leader);
+        head->hideLv();
     }
     if (auto name = getNode<platform::Label>("head_name_txt")) {
         name->setString(role->get("name", "").is_string() ? role->get("name", "").get<std::string>() : "");

@@ -19,6 +19,8 @@ class RoleInfoView : public ViewStatic<RoleInfoView> {
 
     // Redraws from the current role, the account and the leader card.
     void updateInfo();
+    // have / need for the bar; full when the level needs nothing more (need <= 0).
+    static double barRatio(double have, double need);
     // "%02d:%02d:%02d" of whole hours, minutes and seconds; a negative time shows "00:00:00".
     static std::string timeText(double seconds);
     void close() { remove(); }

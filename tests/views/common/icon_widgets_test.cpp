@@ -20,6 +20,18 @@ using qz::Json;
 
 class IconWidgetsTest : public testsupport::WidgetFixture {
 protected:
+    using Loader = std::function<std::shared_ptr<qz::CCBLayer>(const Json& quality)>;
+    // A widget made afresh and loaded with the record and the quality.
+    template <class W>
+    static Loader loaderOf(Json record = Json::object()) {
+        return [record](const Json& q) -> std::shared_ptr<qz::CCBLayer> {
+            auto w = qz::CCBLayer::create<W>();
+            Json r = record;
+            r["quality"] = q;
+            w->loadInfo(r);
+            return w;
+        };
+    }
     // How many stars of the rating are lit.
     static int lit(const qz::StarRating& stars) {
         int n = 0;
@@ -32,36 +44,16 @@ protected:
 TEST_F(IconWidgetsTest, QualityFramesOfEachWidget) {
     struct Case {
         const char* widget;
-        std::function<std::shared_ptr<qz::CCBLayer>(const Json& quality)> load;
+        Loader load;
         const char* outlet;
         const char* prefix;
         const char* letters;  // q1..q6, '-' hidden
     };
-    auto articleCount = [](const Json& q) {
-        auto w = qz::CCBLayer::create<qz::ArticleCount>();
-        w->loadInfo({{"id", 110011}, {"quality", q}});
-        return w;
-    };
-    auto cardHead = [](const Json& q) {
-        auto w = qz::CCBLayer::create<qz::CardHead>();
-        w->loadInfo({{"quality", q}});
-        return w;
-    };
-    auto equipBox = [](const Json& q) {
-        auto w = qz::CCBLayer::create<qz::EquipBox>();
-        w->loadInfo({{"quality", q}});
-        return w;
-    };
-    auto equipCard = [](const Json& q) {
-        auto w = qz::CCBLayer::create<qz::EquipCard>();
-        w->loadInfo({{"quality", q}});
-        return w;
-    };
-    auto guardCard = [](const Json& q) {
-        auto w = qz::CCBLayer::create<qz::GuardCard>();
-        w->loadInfo({{"quality", q}});
-        return w;
-    };
+    const auto articleCount = loaderOf<qz::ArticleCount>({{"id", 110011}});
+    const auto cardHead = loaderOf<qz::CardHead>();
+    const auto equipBox = loaderOf<qz::EquipBox>();
+    const auto equipCard = loaderOf<qz::EquipCard>();
+    const auto guardCard = loaderOf<qz::GuardCard>();
     const std::vector<Case> cases = {
         {"ArticleCount", articleCount, "bd", "ui/bds/weaponbox_", "-abcd-"},
         {"CardHead", cardHead, "bg_sp", "ui/bds/cardwins_", "-abcd-"},

@@ -48,7 +48,7 @@ TEST_F(RewardGridBoxTest, MergesCopiesByConfigIdAndDropsEmptyCounts) {
     const Json given = awards;
     for (int shown = 0; shown < 2; ++shown) {  // the same list shown twice gives the same counts
         auto box = qz::BaseView::create<RewardGridBox>(Json{{"awards", awards}});
-        EXPECT_EQ(icons(*box), (std::vector<std::string>{"101*8.0", "104*2"})) << shown;
+        EXPECT_EQ(icons(*box), (std::vector<std::string>{"101*8", "104*2"})) << shown;
     }
     EXPECT_EQ(awards, given);
 }

@@ -5,10 +5,12 @@
 
 #include "lib/App.h"
 #include "lib/StoreRegistry.h"
+#include "models/FairyModels.h"
 #include "models/GuardModels.h"
 #include "scenes/Wiring.h"
 #include "support/ModelsTest.h"
 #include "views/fight/BattleWiring.h"
+#include "views/fight/CombatantPet.h"
 #include "views/fight/FightController.h"
 #include "views/fight/InstantPlayer.h"
 #include "views/fight/RecordingFightView.h"
@@ -19,8 +21,8 @@ using qz::GuardModels;
 using qz::Json;
 using namespace qz::fight;
 
-// The client's own wiring over the shipped tables: six guard cards, the plain pet record and the
-// enemy team 3001 with its pet.
+// The client's own wiring over the shipped tables: six guard cards, the pet store's combatant and
+// the enemy team 3001 with its pet.
 class BattleWiringTest : public testsupport::ModelsTest {
 protected:
     BattleWiringTest() {
@@ -30,16 +32,9 @@ protected:
         for (long i = 0; i < 6; ++i)
             GuardModels::create({{"id", i + 1}, {"baseMercenary.id", mercenaries[i]}, {"level", 10}});
         GuardModels::reCalcAll();
+        qz::FairyModels::create({{"id", 77}, {"baseAnimal.id", 6}, {"level", 12}, {"status", 1}});
     }
     ~BattleWiringTest() override { FightController::is_auto() = false; }
-
-    static Json pet() {
-        return {{"id", 5001},
-                {"name", "白虎"},
-                {"atk", 80},
-                {"base_skill", 109},
-                {"skills", Json::array({{{"id", 109}, {"lock", false}, {"unlockLv", 1}}})}};
-    }
 };
 
 TEST_F(BattleWiringTest, ShippedTablesPlayASixOnSixFightAndTheSoftRestartEmptiesTheStores) {
@@ -50,7 +45,13 @@ TEST_F(BattleWiringTest, ShippedTablesPlayASixOnSixFightAndTheSoftRestartEmpties
     EXPECT_EQ(ctx.config.FIGHT_SPEED_RATE, 1.5);
 
     ctx.HeroModels.loadWithGuardIds({1, 2, 3, 4, 5, 6});
-    ctx.HeroModels.setFairy(pet());
+    EXPECT_TRUE(CombatantPet::record().is_object());
+    const FightUnit& pet = ctx.HeroModels.setFairy(CombatantPet::record());
+    const auto combatant = qz::FairyModels::getCombatant();
+    EXPECT_EQ(pet.base_skill, combatant->field("base_skill").get<long>());
+    EXPECT_EQ(pet.getFairySkills(), combatant->getSkills());
+    EXPECT_EQ(pet[FightUnit::atk], combatant->field("atk").get<double>());
+    EXPECT_EQ(CombatantPet::upInfo(), combatant->getUpInfo());
     ctx.NpcModels.loadWithTeamId(3001);
     ASSERT_EQ(ctx.HeroModels.units().size(), 7u);
     ASSERT_EQ(ctx.NpcModels.units().size(), 7u);  // six and the pet 4001

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,11 +8,14 @@
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 #include "lib/App.h"
 #include "lib/Entry.h"
 #include "lib/ErrorReport.h"
 #include "lib/Music.h"
 #include "lib/StoreRegistry.h"
+#include "models/EmbattleModels.h"
+#include "models/GuardModels.h"
 #include "models/RoleModels.h"
 #include "models/UserModels.h"
 #include "platform/FileUtils.h"
@@ -25,17 +29,23 @@
 #include "scenes/Wiring.h"
 #include "server/PopupFixtures.h"
 #include "support/FramePump.h"
-#include "support/GameServerTest.h"
 #include "support/NodeSearch.h"
+#include "support/WiredGameTest.h"
 #include "views/CcbMap.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
 #include "views/Tipsbox.h"
+#include "views/common/Article.h"
+#include "views/common/CardHead.h"
 #include "views/common/TableListView.h"
+#include "views/common/helper.h"
+#include "views/shared/ArticleInfoView.h"
 #include "views/shared/GetAwardBox.h"
 #include "views/shared/GiftCodeView.h"
 #include "views/shared/NoticeView.h"
 #include "views/shared/RoleInfoView.h"
+#include "views/shared/RoleUpgradeBox.h"
+#include "views/shared/SourceView.h"
 
 namespace {
 
@@ -45,41 +55,31 @@ using testsupport::NodeSearch;
 
 // The client as it wires itself, logged in to the test game server with its first role in the game,
 // on a running scene.
-class PopupServerTest : public testsupport::GameServerTest {
+class PopupServerTest : public testsupport::WiredGameTest {
 protected:
-    PopupServerTest() : GameServerTest("qz_popups_") {
-        previousPaths = platform::FileUtils::shared().getSearchPaths();
+    PopupServerTest() : WiredGameTest("qz_popups_") {
         platform::FileUtils::shared().setSearchPaths({"", "res/", "res/ccb/"});
-        qz::App::unload();  // the application object comes after the wiring's account store
-        qz::Wiring::install();
         qz::App::load();
         qz::GameConfig::shared().load();
         enterGameWithFirstRole();
         console.clear();
     }
     ~PopupServerTest() override {
-        qz::SocketController::destroyInstance();
-        if (auto spinner = qz::Loading::getInstance()) spinner->hide();
-        qz::Loading::destroyInstance();
         qz::StoreRegistry::destroyAll();
-        qz::App::unload();
-        qz::UserModels::unload();
-        qz::GameConfig::shared().reset();
-        qz::ErrorReport::setAccountHook({});
-        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox"}) qz::ccb_map().remove(row);
-        qz::ScreenHooks::clear();
-        qz::SocketController::hooks() = {};
-        qz::StoreRegistry::clear();
-        qz::RoleModels::hooks() = {};
-        qz::ModelRegistry::unregisterKind("mercenary");
-        qz::ModelRegistry::unregisterKind("equip");
-        qz::Entry::clearStages();
         qz::Music::enableMusic = true;
         qz::Music::enableEffect = true;
-        platform::FileUtils::shared().setSearchPaths(previousPaths);
     }
 
     bool until(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1200); }
+    // The team and the guard cards from the server, as the loading screen loads them; the leader.
+    qz::GuardModels::Ptr loadTheTeam() {
+        bool heard = false;
+        qz::GuardModels::store()->one("refresh", [&] { heard = true; });
+        qz::EmbattleModels::load();
+        qz::GuardModels::load();
+        EXPECT_TRUE(until([&] { return heard && qz::app().loading_count == 0; }));
+        return qz::GuardModels::getLeader();
+    }
     static std::string text(qz::CCBLayer& view, const char* outlet) {
         const auto label = view.getNode<platform::Label>(outlet);
         return label ? label->getString() : "<no " + std::string(outlet) + ">";
@@ -108,12 +108,11 @@ protected:
         return n;
     }
     template <class V>
-    static std::shared_ptr<V> shown() {
+    static std::shared_ptr<V> open() {
         return NodeSearch::inRunningScene<V>();
     }
 
     platform::TouchInjector finger;
-    std::vector<std::string> previousPaths;
 };
 
 TEST_F(PopupServerTest, RolePanelShowsTheRoleAndFollowsItEverySecond) {
@@ -147,6 +146,57 @@ TEST_F(PopupServerTest, RolePanelShowsTheRoleAndFollowsItEverySecond) {
     EXPECT_EQ(text(*panel, "phy_reco_txt"), "00:02:04");  // the role's own timer ticked once
 }
 
+TEST_F(PopupServerTest, RolePanelShowsTheLeadersHeadAndTheTeamsPowerWithoutTouchingTheCard) {
+    const auto leader = loadTheTeam();
+    ASSERT_TRUE(leader);
+    const Json before = leader->attributes();
+
+    const auto panel = qz::RoleInfoView::createWithMask();
+    clock.advance(2, 0.02);  // two refreshes
+    const auto head = panel->getNode<qz::CardHead>("head");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->record.value("icon_head", Json()), before.value("icon_head", Json()));
+    EXPECT_FALSE(head->getNode("lv_txt")->isVisible());
+    const auto name = panel->getNode<platform::Label>("head_name_txt");
+    const auto colour = qz::helper::nameColor(before.value("quality", 0));
+    EXPECT_EQ(name->getColor().r, colour.r);
+    EXPECT_EQ(name->getColor().g, colour.g);
+    EXPECT_EQ(text(*panel, "comat_txt"),
+              std::to_string(static_cast<long long>(std::floor(qz::EmbattleModels::getFightPower()))));
+    EXPECT_EQ(qz::GuardModels::getLeader()->attributes(), before);
+    EXPECT_FALSE(console.contains("is not available yet"));
+}
+
+TEST_F(PopupServerTest, LevelUpItemInfoAndSourcesOpenInTheWiredClient) {
+    const auto leader = loadTheTeam();
+    ASSERT_TRUE(leader);
+    const auto raised = leader->getLevelUpInfoWithLevel(2);
+
+    const auto levelUp = qz::RoleUpgradeBox::open({{"level", 9}, {"power", 20}}, 11);
+    EXPECT_EQ(text(*levelUp, "energy_up_txt"), "24");
+    EXPECT_EQ(text(*levelUp, "hp_txt"),
+              std::to_string(static_cast<long long>(std::floor(leader->field("hp").get<double>()))));
+    EXPECT_EQ(text(*levelUp, "hp_up_txt"),
+              std::to_string(static_cast<long long>(std::floor(raised->field("hp").get<double>()))));
+    EXPECT_EQ(text(*levelUp, "unlock_fn_txt"), "开启天命");
+    levelUp->close();
+    clock.advance(1, 0.02);
+
+    const auto row = qz::TableMetaHelper::getRow("nature", Json(110011));
+    ASSERT_TRUE(row);
+    const auto info = qz::ArticleInfoView::createWithMask(*row);
+    EXPECT_EQ(text(*info, "name_txt"), "强攻旗");
+    info->close();
+    clock.advance(1, 0.02);
+
+    // No dungeon map yet: the sources show, every one locked.
+    const auto sources = qz::SourceView::show(*row);
+    ASSERT_TRUE(sources);
+    EXPECT_EQ(text(*sources, "pos_1"), "黄巾之乱-颍川之战(未开启)");
+    EXPECT_FALSE(sources->getNode("box_4")->isVisible());
+    EXPECT_TRUE(console.contains("the dungeon map (DungeonMapView) is not available yet"));
+}
+
 TEST_F(PopupServerTest, SoundButtonSwitchesOffAndKeepsTheSetting) {
     const auto panel = qz::RoleInfoView::createWithMask();
     const auto button = panel->getNode<platform::ControlButton>("audio_btn");
@@ -160,7 +210,7 @@ TEST_F(PopupServerTest, SoundButtonSwitchesOffAndKeepsTheSetting) {
 TEST_F(PopupServerTest, GiftCodeIsTrimmedRedeemedAndShowsItsRewards) {
     const auto panel = qz::RoleInfoView::createWithMask();
     press(*panel, "cdkey_btn");
-    const auto gift = shown<qz::GiftCodeView>();
+    const auto gift = open<qz::GiftCodeView>();
     ASSERT_TRUE(gift);
     ASSERT_TRUE(gift->editBox());
 
@@ -174,13 +224,21 @@ TEST_F(PopupServerTest, GiftCodeIsTrimmedRedeemedAndShowsItsRewards) {
 
     gift->editBox()->setText("  AB12 ");
     press(*gift, "confirm_btn");
-    ASSERT_TRUE(until([&] { return shown<qz::GetAwardBox>() != nullptr; }));
+    ASSERT_TRUE(until([&] { return open<qz::GetAwardBox>() != nullptr; }));
     EXPECT_EQ(game.requests().back().record, (Json{{"giftCode", "AB12"}}));
     clock.advance(1, 0.02);
-    EXPECT_EQ(shown<qz::GiftCodeView>(), nullptr);
-    const auto rewards = shown<qz::GetAwardBox>();
+    EXPECT_EQ(open<qz::GiftCodeView>(), nullptr);
+    const auto rewards = open<qz::GetAwardBox>();
     ASSERT_TRUE(rewards->list());
     EXPECT_EQ(rewards->list()->numberOfCellsInTableView(), 1u);  // two items, four to a row
+    std::vector<std::shared_ptr<qz::Article>> icons;
+    collect(*rewards, icons);
+    ASSERT_EQ(icons.size(), 2u);
+    for (const auto& icon : icons) {
+        const auto cell = icon->getParent()->getContentSize();
+        EXPECT_EQ(cell.width, 100);
+        EXPECT_EQ(cell.height, 120);
+    }
 }
 
 TEST_F(PopupServerTest, UsedGiftCodeLeavesThePopupOpenWithTheText) {
@@ -189,9 +247,9 @@ TEST_F(PopupServerTest, UsedGiftCodeLeavesThePopupOpenWithTheText) {
     press(*gift, "confirm_btn");
     ASSERT_TRUE(until([&] { return !toasts().empty(); }));
     EXPECT_EQ(toasts(), std::vector<std::string>{"礼品码已被使用"});
-    EXPECT_EQ(shown<qz::GiftCodeView>(), gift);
+    EXPECT_EQ(open<qz::GiftCodeView>(), gift);
     EXPECT_EQ(gift->editBox()->getText(), "USED");
-    EXPECT_EQ(shown<qz::GetAwardBox>(), nullptr);
+    EXPECT_EQ(open<qz::GetAwardBox>(), nullptr);
 }
 
 TEST_F(PopupServerTest, AnnouncementButtonSaysWhenThereIsNone) {
@@ -207,7 +265,7 @@ TEST_F(PopupServerTest, AnnouncementButtonSaysWhenThereIsNone) {
     ASSERT_TRUE(until([&] { return sent("ROLE.getAdminMessage") == 2 && qz::app().loading_count == 0; }));
     clock.advance(0.1, 0.02);
     EXPECT_TRUE(toasts().empty());
-    EXPECT_EQ(shown<qz::NoticeView>(), nullptr);
+    EXPECT_EQ(open<qz::NoticeView>(), nullptr);
 }
 
 TEST_F(PopupServerTest, RefusedAnnouncementShowsNothingButTheCode) {
@@ -215,14 +273,14 @@ TEST_F(PopupServerTest, RefusedAnnouncementShowsNothingButTheCode) {
     qz::NoticeView::show(true);
     ASSERT_TRUE(until([&] { return !toasts().empty(); }));
     EXPECT_EQ(toasts(), std::vector<std::string>{"服务器繁忙，请稍后再试"});  // the session's display of the code
-    EXPECT_EQ(shown<qz::NoticeView>(), nullptr);
+    EXPECT_EQ(open<qz::NoticeView>(), nullptr);
 }
 
 TEST_F(PopupServerTest, AnnouncementOpensOverEverythingAndIgnoresMaskTaps) {
     const auto panel = qz::RoleInfoView::createWithMask();
     press(*panel, "announcement_btn");
-    ASSERT_TRUE(until([&] { return shown<qz::NoticeView>() != nullptr; }));
-    const auto notice = shown<qz::NoticeView>();
+    ASSERT_TRUE(until([&] { return open<qz::NoticeView>() != nullptr; }));
+    const auto notice = open<qz::NoticeView>();
     ASSERT_TRUE(notice->getParent());
     EXPECT_EQ(notice->getParent()->getLocalZOrder(), qz::ZOrderConfig::NoticeDialog);
     const auto scroll = notice->getNode<platform::ScrollView>("scrollview");
@@ -232,10 +290,10 @@ TEST_F(PopupServerTest, AnnouncementOpensOverEverythingAndIgnoresMaskTaps) {
     clock.advance(1.5, 0.02);
     finger.tap({5, 5});  // the mask, outside the popup
     clock.advance(0.5, 0.02);
-    EXPECT_EQ(shown<qz::NoticeView>(), notice);
+    EXPECT_EQ(open<qz::NoticeView>(), notice);
     press(*notice, "close_btn");
     clock.advance(0.5, 0.02);
-    EXPECT_EQ(shown<qz::NoticeView>(), nullptr);
+    EXPECT_EQ(open<qz::NoticeView>(), nullptr);
 }
 
 }  // namespace
