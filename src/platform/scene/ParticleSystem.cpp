@@ -111,7 +111,7 @@ void ParticleSystem::update(double dt) {
     pending_ -= owed;
     // Emissions past the cap are lost, not kept for later.
     const std::size_t room = description_.maxParticles - std::min(description_.maxParticles, particles_.size());
-    const std::size_t n = std::min<std::size_t>(room, static_cast<std::size_t>(owed));
+    const std::size_t n = owed >= double(room) ? room : static_cast<std::size_t>(owed);
     for (std::size_t i = 0; i < n; ++i) emit();
     if (!forever && elapsed_ >= description_.duration) active_ = false;
 }
