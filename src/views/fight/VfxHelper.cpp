@@ -12,6 +12,7 @@
 #include "lib/Log.h"
 #include "lib/Utils.h"
 #include "platform/actions/Actions.h"
+#include "platform/scene/Animation.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/Sprite.h"
@@ -93,7 +94,12 @@ platform::NodePtr frames(const Json& row) {
     auto sprite = animation->getFrames().empty() ? platform::Sprite::create()
                                                  : platform::Sprite::createWithSpriteFrame(animation->getFrames()[0]);
     if (RowValue::has(row, "rgb")) sprite->setColor(helper::toColor(row["rgb"], "vfx " + RowValue::text(row, "id")));
-    auto animate = std::static_pointer_cast<platform::FiniteTimeAction>(platform::Animate::create(animation));
+    // An own copy that keeps the last frame: restoring the frame of a sprite that is being freed
+    // with the animation still running (never attached, or dropped without clean-up) would write
+    // into a destroyed sprite.
+    auto own = platform::Animation::create(animation->getFrames(), animation->getDelayPerUnit());
+    own->setRestoreOriginalFrame(false);
+    auto animate = std::static_pointer_cast<platform::FiniteTimeAction>(platform::Animate::create(own));
     if (!RowValue::has(row, "vfx_num")) {
         sprite->runAction(platform::RepeatForever::create(animate));
     } else {
@@ -202,13 +208,14 @@ double VfxHelper::runVFXAction(const platform::NodePtr& node, const Vec2& to, lo
         case 8: {
             node->setVisible(false);
             Node* parent = node->getParent();
+            if (!parent) return t;
             for (int i = 0; i < 7; ++i) {
                 const double degrees = dx > 0 ? -25 + 8 * i : 205 - 8 * i;
                 // Cosmetic only: the fight's own random stream is never drawn here.
                 const double shift = dx > 0 ? random_in(-200, 500) : -random_in(-200, 500);
                 auto copy = getVFXNode(vfxId);
                 display::copyNodeInfo(*copy, *node);
-                if (parent) parent->addChild(copy, node->getLocalZOrder());
+                parent->addChild(copy, node->getLocalZOrder());
                 const double a = degrees * std::numbers::pi / 180;
                 const Vec2 end(from.x + shift + kVolleyRadius * std::cos(a), from.y + kVolleyRadius * std::sin(a));
                 copy->runAction(Sequence::create({MoveTo::create(t, end), removeLater(copy)}));

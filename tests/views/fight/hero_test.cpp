@@ -1,11 +1,15 @@
 #include "views/fight/Hero.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "lib/Error.h"
+#include "platform/scene/Label.h"
 #include "platform/scene/Sprite.h"
 #include "platform/ui/LabelBMFont.h"
+#include "support/TableFolder.h"
 #include "views/common/WidgetFixture.h"
 #include "views/fight/FightHelper.h"
 #include "views/fight/VfxHelper.h"
@@ -259,6 +263,18 @@ TEST_F(HeroTest, FlightMotionsByEffectAction) {
     EXPECT_NEAR(arrow->getPositionX(), 868, 1e-9);
     EXPECT_FALSE(arrow->isVisible());
 
+    // 1 jumps (932) or spins along a curve (923), both ending at the target.
+    auto stone = shot(932);
+    auto fireball = shot(923);
+    VfxHelper::runVFXAction(stone, {500, 100}, 932, 0.8);
+    VfxHelper::runVFXAction(fireball, {500, 100}, 923, 0.8);
+    advance(0.41);
+    EXPECT_GT(stone->getPositionY(), 300);
+    EXPECT_NEAR(fireball->getRotation(), 0.41 / 0.4 * 180, 0.5);  // half a turn every 0.4 s
+    advance(0.41);
+    EXPECT_EQ(stone->getPosition(), platform::Vec2(500, 100));
+    EXPECT_EQ(fireball->getPosition(), platform::Vec2(500, 100));
+
     // 3 flies off the screen at its own y.
     for (const auto& [toX, endX] : std::vector<std::pair<double, double>>{{500, 1400}, {0, -500}}) {
         auto node = shot(930);
@@ -346,6 +362,19 @@ TEST_F(HeroTest, AttackPoseProjectileAndEffectsAtSkeletonPoints) {
     advance(0.22);
     EXPECT_NEAR(unit->getScaleX(), 1, 1e-9);
 
+    // On the right side balloon and text are both mirrored, so the text reads left to right.
+    FightHelper::playAtkAnim(*foe, 106);
+    std::shared_ptr<platform::Node> mirrored;
+    for (const auto& node : root->getChildren()) {
+        auto sprite = std::dynamic_pointer_cast<platform::Sprite>(node);
+        if (sprite && imageOf(*sprite) == "ui/battle/dialog_skill.png") mirrored = sprite;
+    }
+    ASSERT_TRUE(mirrored);
+    EXPECT_EQ(mirrored->getScaleX(), -1);
+    EXPECT_EQ(mirrored->getChildren().front()->getScaleX(), -1);
+    EXPECT_EQ(std::static_pointer_cast<platform::Label>(mirrored->getChildren().front())->getString(), "嗜血");
+    advance(2.0);
+
     // The melee effect of that skill stood at the caster's hand point, above the caster.
     auto melee = FightHelper::playVfxToUnit(*foe, 921, "hand_points");
     EXPECT_EQ(melee->getPosition(), platform::Vec2(650, 310));  // mirrored: x - 50, y + 110
@@ -363,4 +392,73 @@ TEST_F(HeroTest, AttackPoseProjectileAndEffectsAtSkeletonPoints) {
     EXPECT_EQ(hit, 1);  // the skill's fly_time is 0, so the flight takes no time
     EXPECT_EQ(root->getChildrenCount(), before);
 }
+TEST_F(HeroTest, EffectNodesByTypeEndAsTheirRowsSay) {
+    struct Case {
+        long id;
+        double gone;  // seconds until it removes itself; 0 = it stays
+    };
+    // 920: 4 frames at 12 a second, once; 902: frames, looping; 921: a skeleton "Effect" of 0.5 s;
+    // 922: a skeleton-less flight node stays for its mover to remove.
+    for (const Case& c : {Case{920, 4.0 / 12}, Case{902, 0}, Case{921, 0.5}, Case{922, 0}}) {
+        auto node = VfxHelper::getVFXNode(c.id);
+        root->addChild(node);
+        advance((c.gone > 0 ? c.gone : 2) + 0.05);
+        EXPECT_EQ(node->getParent() == nullptr, c.gone > 0) << c.id;
+    }
+    auto icon = std::dynamic_pointer_cast<platform::Sprite>(VfxHelper::getVFXNode(903));
+    EXPECT_EQ(icon->getColor(), (platform::Color3B{255, 240, 75}));  // the row's tint
+    EXPECT_EQ(icon->getAnchorPoint(), platform::Vec2(0.5, 0.5));
+
+    // Particles wait for a particle system: each file is told once and nothing is added.
+    auto sparks = VfxHelper::getVFXNode(929);
+    root->addChild(sparks);
+    advance(0.4);
+    EXPECT_EQ(sparks->getChildrenCount(), 0u);
+    const std::string log = console.text();
+    EXPECT_EQ(log.find("no particle system for particles/fire.json"),
+              log.rfind("no particle system for particles/fire.json"));
+    EXPECT_NE(log.find("no particle system for particles/fire.json"), std::string::npos);
+}
+
+TEST_F(HeroTest, EffectInfoAndTheBonusEffectBelowTheFeet) {
+    auto unit = hero();
+    qz::Json stun = {{"impact_attribute", "sp"}, {"impact_value", -0.3}, {"baseId", 205}};
+    unit->showEffectInfo(stun);
+    ASSERT_EQ(popUps(*unit).size(), 1u);
+    EXPECT_EQ(number(*unit), "-30% font/battle_red.fnt");
+    EXPECT_EQ(imageOf(static_cast<platform::Sprite&>(*popUps(*unit).back()->getChildren().front())),
+              "ui/words/battlewords_stun.png");
+    unit->showEffectInfo(qz::Json{{"impact_attribute", "hp"}, {"impact_value", -40}, {"baseId", 202}});
+    EXPECT_EQ(number(*unit), "-40 font/battle_red.fnt");
+    unit->showEffectInfo(qz::Json{{"baseId", 202}});
+    EXPECT_EQ(popUps(*unit).size(), 2u);
+
+    const std::size_t before = root->getChildrenCount();
+    unit->playVfxBelow("ANIMAL_ATTR_VFX", 70);
+    ASSERT_EQ(root->getChildrenCount(), before + 1);
+    std::shared_ptr<platform::Node> below;
+    for (const auto& child : root->getChildren())
+        if (child && child != unit && child->getLocalZOrder() == 4) below = child;
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->getPosition(), platform::Vec2(260, 130));
+    EXPECT_EQ(below->getAnchorPoint(), platform::Vec2(0.5, 0));
+    advance(0.55);  // 6 frames at 12 a second, once
+    EXPECT_EQ(below->getParent(), nullptr);
+}
+
+TEST_F(HeroTest, ABarLayoutWithoutAnOutletIsAnErrorNamingIt) {
+    testsupport::TableFolder folder("hero_button");
+    std::filesystem::create_directories(folder.root / "ccb/views/fight");
+    std::ofstream(folder.root / "ccb/views/fight/HeroButton.ccbi")
+        << R"({"format": "qz-layout", "version": 1, "controller": "HeroButton", "root": {"kind": "Node",
+              "children": [{"kind": "Sprite", "outlet": "hp_bar_bg"}, {"kind": "Sprite", "outlet": "hp_bar"},
+                           {"kind": "Sprite", "outlet": "enemy_hp_bar_bg"}]}})";
+    try {
+        qz::fight::HeroButton::create();
+        FAIL() << "built without enemy_hp_bar";
+    } catch (const qz::Error& e) {
+        EXPECT_STREQ(e.what(), "outlet enemy_hp_bar missing from ccb/views/fight/HeroButton.ccbi");
+    }
+}
+
 }  // namespace
