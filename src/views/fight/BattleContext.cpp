@@ -42,7 +42,7 @@ const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const
                                                                            const SkillModels& s) {
     const auto& extra = unit.getAdditionEffects(s.id);
     if (extra.empty()) return s.effectModels;
-    std::string key = unit.id + "#" + std::to_string(s.id);
+    auto key = std::make_tuple(static_cast<const FightUnitModels*>(unit.parent()), unit.number, s.id);
     auto it = unitSkillEffects_.find(key);
     if (it != unitSkillEffects_.end()) return it->second;
     std::vector<const SkillEffectModels*> all = s.effectModels;

@@ -179,6 +179,14 @@ std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const Fi
         inst.impact_attribute = inst.effect->attr_name;
         inst.impact_value = *impact;
     }
+    if (caster.parent() && parent_) {
+        inst.indexed = true;
+        const Cast cast{inst.attack_num + inst.amount, parent_, number};
+        const auto at = std::upper_bound(caster.casts_.begin(), caster.casts_.end(), cast.due,
+                                         [](double due, const Cast& c) { return due < c.due; });
+        caster.casts_.insert(at, cast);
+        ++indexedEffects_;
+    }
     take_effects.push_back(inst);
     save();
     return inst;
@@ -214,8 +222,25 @@ std::vector<EffectInstance> FightUnit::removeExpireEffects() {
     return expired;
 }
 
+void FightUnit::markDue() const {
+    const double now = stat[attack_num];
+    auto it =
+        std::lower_bound(casts_.begin(), casts_.end(), now, [](const Cast& c, double due) { return c.due < due; });
+    while (it != casts_.end() && it->due == now) {
+        const FightUnit* holder = it->holderModels->findNumber(it->holderNumber);
+        if (!holder || holder->isDie()) {
+            ++it;  // a holder down now, whose effect still waits
+            continue;
+        }
+        // The scan this mark brings removes the effect, so its entry goes.
+        holder->expiryDue_ = true;
+        it = casts_.erase(it);
+    }
+}
+
 void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
     bool any = false;
+    std::size_t indexed = 0;
     const std::uint64_t generation = parent_->context().unitsGeneration();
     for (std::size_t i = 0; i < take_effects.size();) {
         EffectInstance& inst = take_effects[i];
@@ -227,6 +252,7 @@ void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
             inst.atker_generation = generation;
         }
         if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
+            if (inst.indexed) ++indexed;
             ++i;
             continue;
         }
@@ -237,6 +263,8 @@ void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
         take_effects.erase(take_effects.begin() + static_cast<std::ptrdiff_t>(i));
         any = true;
     }
+    indexedEffects_ = indexed;
+    expiryDue_ = false;
     if (any) save();
 }
 

@@ -108,6 +108,15 @@ public:
 
     const std::vector<long>& getAdditionEffects(long skillId) const;
     std::optional<EffectInstance> setEffect(EffectInstance instance, const FightUnit& caster, FightRandom& random);
+    // The expiry index. An effect expires when its caster's attack number equals the number at
+    // which it was applied plus its `amount`, so each caster keeps what it cast by that number:
+    // `markDue` marks the living holders of what this unit cast that is due now (the scan the mark
+    // brings removes it), and `mayExpire` tells whether a scan of this unit's effects can find
+    // anything to remove.
+    void markDue() const;
+    bool hasCasts() const { return !casts_.empty(); }
+    bool mayExpire() const { return expiryDue_ || take_effects.size() != indexedEffects_; }
+    void clearDue() const { expiryDue_ = false; }
     std::vector<EffectInstance> refreshEffects();
     std::vector<EffectInstance> removeExpireEffects();
     // The same, appending to `out` (the action being built) instead of a list of their own.
@@ -117,7 +126,17 @@ public:
     Json getFairySkills() const { return isFairy && fairySkills ? *fairySkills : Json::array(); }
 
 private:
+    class Cast {
+    public:
+        double due = 0;  // the caster's attack number at which it expires
+        const FightUnitModels* holderModels = nullptr;
+        long holderNumber = 0;
+    };
     bool hasType(int type) const;
+    // Sorted by `due`; an entry may outlive its effect (then it only costs a scan).
+    mutable std::vector<Cast> casts_;
+    std::size_t indexedEffects_ = 0;  // effects in `take_effects` that their caster's index has
+    mutable bool expiryDue_ = false;
     FightUnitModels* parent_ = nullptr;
 };
 

@@ -133,8 +133,7 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
         a[FightUnit::energy] += s.anger;
     a.save();
     record.take_effects = Effect::distribute(ctx, s, ctx.skillEffectsOf(a, s), a, models.members(), targets, hits);
-    removeExpireEffects(record.less_effects);
-    enemy.removeExpireEffects(record.less_effects);
+    removeExpireEffects(record.less_effects, enemy);
     record.atker_id = a.id;
     record.skill_id = s.id;
     record.skill_name = s.name;
@@ -142,11 +141,20 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
     return record;
 }
 
-void TeamController::removeExpireEffects(std::vector<EffectInstance>& out) {
-    for (const auto& u : models.units()) {
-        if (u->isDie() || u->take_effects.empty()) continue;
-        u->removeExpireEffects(out);
-    }
+// Only the holders the casters' expiry index marks (or whose effects the index lacks) are scanned:
+// this side's, then the enemy's.
+void TeamController::removeExpireEffects(std::vector<EffectInstance>& out, TeamController& enemy) {
+    BattleContext& ctx = models.context();
+    for (const FightUnitModels* side : {&ctx.HeroModels, &ctx.NpcModels})
+        for (const auto& u : side->units()) u->clearDue();
+    for (const FightUnitModels* side : {&ctx.HeroModels, &ctx.NpcModels})
+        for (const auto& c : side->units())
+            if (c->hasCasts()) c->markDue();
+    for (const FightUnitModels* side : {&models, &enemy.models})
+        for (const auto& u : side->units()) {
+            if (u->isDie() || u->take_effects.empty() || !u->mayExpire()) continue;
+            u->removeExpireEffects(out);
+        }
 }
 
 void TeamController::refreshEffects(std::vector<EffectInstance>& out) {
