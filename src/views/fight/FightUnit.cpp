@@ -167,7 +167,13 @@ const std::vector<long>& FightUnit::getAdditionEffects(long skillId) const {
 }
 
 std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const FightUnit& caster, FightRandom& random) {
-    if (random.uniform() > inst.effect->probability / 10000) return std::nullopt;
+    if (!takeEffect(inst, caster, random)) return std::nullopt;
+    save();
+    return inst;
+}
+
+bool FightUnit::takeEffect(EffectInstance& inst, const FightUnit& caster, FightRandom& random) {
+    if (random.uniform() > inst.effect->probability / 10000) return false;
     if (inst.effect->base_value_type == 3 && inst.effect->occasion == 2) inst.amount -= 1;
     inst.attack_num = caster[attack_num];
     inst.atker_id = caster.id;
@@ -188,8 +194,7 @@ std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const Fi
         ++indexedEffects_;
     }
     take_effects.push_back(inst);
-    save();
-    return inst;
+    return true;
 }
 
 std::vector<EffectInstance> FightUnit::refreshEffects() {

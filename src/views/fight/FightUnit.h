@@ -108,6 +108,9 @@ public:
 
     const std::vector<long>& getAdditionEffects(long skillId) const;
     std::optional<EffectInstance> setEffect(EffectInstance instance, const FightUnit& caster, FightRandom& random);
+    // `setEffect` on `instance` in place, without the closing `save()` (the caller's): false when
+    // the chance fails.
+    bool takeEffect(EffectInstance& instance, const FightUnit& caster, FightRandom& random);
     // The expiry index. An effect expires when its caster's attack number equals the number at
     // which it was applied plus its `amount`, so each caster keeps what it cast by that number:
     // `markDue` marks the living holders of what this unit cast that is due now (the scan the mark
