@@ -191,6 +191,7 @@ bool FightUnit::takeEffect(EffectInstance& inst, const FightUnit& caster, FightR
         const auto at = std::upper_bound(caster.casts_.begin(), caster.casts_.end(), cast.due,
                                          [](double due, const Cast& c) { return due < c.due; });
         caster.casts_.insert(at, cast);
+        caster.castsChanged_ = true;
         ++indexedEffects_;
     }
     take_effects.push_back(inst);
@@ -229,18 +230,24 @@ std::vector<EffectInstance> FightUnit::removeExpireEffects() {
 
 void FightUnit::markDue() const {
     const double now = stat[attack_num];
+    if (casts_.empty() || (quietAt_ == now && !castsChanged_)) return;
     auto it =
         std::lower_bound(casts_.begin(), casts_.end(), now, [](const Cast& c, double due) { return c.due < due; });
+    bool waiting = false;
     while (it != casts_.end() && it->due == now) {
         const FightUnit* holder = it->holderModels->findNumber(it->holderNumber);
         if (!holder || holder->isDie()) {
-            ++it;  // a holder down now, whose effect still waits
+            waiting = true;  // a holder down now, whose effect still waits
+            ++it;
             continue;
         }
         // The scan this mark brings removes the effect, so its entry goes.
         holder->expiryDue_ = true;
         it = casts_.erase(it);
     }
+    // Nothing is due at this attack number until it moves on or this unit casts again.
+    quietAt_ = waiting ? std::numeric_limits<double>::quiet_NaN() : now;
+    castsChanged_ = false;
 }
 
 void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {

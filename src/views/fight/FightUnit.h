@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,9 +118,7 @@ public:
     // brings removes it), and `mayExpire` tells whether a scan of this unit's effects can find
     // anything to remove.
     void markDue() const;
-    bool hasCasts() const { return !casts_.empty(); }
     bool mayExpire() const { return expiryDue_ || take_effects.size() != indexedEffects_; }
-    void clearDue() const { expiryDue_ = false; }
     std::vector<EffectInstance> refreshEffects();
     std::vector<EffectInstance> removeExpireEffects();
     // The same, appending to `out` (the action being built) instead of a list of their own.
@@ -140,6 +139,9 @@ private:
     mutable std::vector<Cast> casts_;
     std::size_t indexedEffects_ = 0;  // effects in `take_effects` that their caster's index has
     mutable bool expiryDue_ = false;
+    // The attack number at which `casts_` has nothing due (NaN: none known).
+    mutable double quietAt_ = std::numeric_limits<double>::quiet_NaN();
+    mutable bool castsChanged_ = false;
     FightUnitModels* parent_ = nullptr;
 };
 

@@ -145,11 +145,9 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
 // this side's, then the enemy's.
 void TeamController::removeExpireEffects(std::vector<EffectInstance>& out, TeamController& enemy) {
     BattleContext& ctx = models.context();
+    // A mark left on a holder that was not scanned (no effects left) only costs one scan later.
     for (const FightUnitModels* side : {&ctx.HeroModels, &ctx.NpcModels})
-        for (const auto& u : side->units()) u->clearDue();
-    for (const FightUnitModels* side : {&ctx.HeroModels, &ctx.NpcModels})
-        for (const auto& c : side->units())
-            if (c->hasCasts()) c->markDue();
+        for (const auto& c : side->units()) c->markDue();
     for (const FightUnitModels* side : {&models, &enemy.models})
         for (const auto& u : side->units()) {
             if (u->isDie() || u->take_effects.empty() || !u->mayExpire()) continue;
