@@ -132,7 +132,11 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
     else
         a[FightUnit::energy] += s.anger;
     a.save();
-    record.take_effects = Effect::distribute(ctx, s, ctx.skillEffectsOf(a, s), a, models.members(), targets, hits);
+    const std::vector<const SkillEffectModels*>& effects = ctx.skillEffectsOf(a, s);
+    // Only a side-wide effect reads the living members: no list to make for the others.
+    const bool sideWide = std::any_of(effects.begin(), effects.end(), [](auto* e) { return e->effect_scope == 2; });
+    record.take_effects =
+        Effect::distribute(ctx, s, effects, a, sideWide ? models.members() : std::vector<FightUnit*>{}, targets, hits);
     removeExpireEffects(record.less_effects, enemy);
     record.atker_id = a.id;
     record.skill_id = s.id;
