@@ -82,9 +82,6 @@ struct World {
         }
         servlets.collection.cards = cards;
 
-        // The main city's resync, which the test server does not script.
-        game.replyWith("INSTANCE.getPhysical", {{"message", 1}, {"physical", 20}, {"maxPhysical", 20}});
-        game.replyWith("INSTANCE.getPower", {{"message", 1}, {"power", 30}, {"maxPower", 30}});
         qz::Wiring::install();
         qz::Entry::runStage(qz::Entry::kApp);
         frames([] {

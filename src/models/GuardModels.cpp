@@ -326,8 +326,14 @@ Json GuardModels::buildFields(const Json& fields) {
     return card;
 }
 
+namespace {
+// Set while the load hands the store cards it has already built: building them again would copy
+// each card over its table row once more and give the same card.
+bool cardsBuilt = false;
+}  // namespace
+
 void GuardModels::ctor(const Json& fields) {
-    Record::ctor(fields.is_object() ? buildFields(fields) : fields);
+    Record::ctor(fields.is_object() && !cardsBuilt ? buildFields(fields) : fields);
 }
 
 void GuardModels::load() {
@@ -357,6 +363,10 @@ void GuardModels::load() {
             pipeline(card, num(card, "level"), 1);
             built.push_back(std::move(card));
         }
+        struct Built {
+            Built() { cardsBuilt = true; }
+            ~Built() { cardsBuilt = false; }
+        } scope;
         refresh(built, {{"clear", true}});
     });
 }

@@ -2,6 +2,7 @@
 // development server's library on free ports, driven through taps and typed text only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "lib/ErrorReport.h"
 #include "lib/RunningSkills.h"
 #include "lib/SceneFactory.h"
+#include "lib/Session.h"
 #include "lib/StoreRegistry.h"
 #include "models/RoleModels.h"
 #include "models/UserModels.h"
@@ -244,6 +246,42 @@ TEST_F(RoadTest, ANewPlayerTypesAnAccountCreatesARoleLoadsAndReachesTheMainCity)
     EXPECT_EQ(log.find("sessionid"), std::string::npos);
     EXPECT_EQ(log.find("sessionId"), std::string::npos);
 
+    // Every 180 s the dispatcher rolls the timing belt and resyncs energy and stamina, with no spinner.
+    int rolls = 0;
+    qz::app().bind("timingBeltRoll", [&] { ++rolls; });
+    const auto servedCount = [&](const std::string& service) {
+        std::size_t n = 0;
+        for (const std::string& line : served())
+            if (line.rfind("game #", 0) == 0 && line.ends_with(" " + service)) ++n;
+        return n;
+    };
+    frames(60);  // the resync of the city's entry is answered first
+    const std::size_t physicalBefore = servedCount("INSTANCE.getPhysical");
+    const std::size_t powerBefore = servedCount("INSTANCE.getPower");
+    const auto spinner = qz::Loading::getInstance();
+    bool spun = false;
+    const auto role = qz::RoleModels::curRole();
+    role->set("physical", 0);
+    role->save();
+    for (int second = 0; second < 181 && rolls == 0; ++second) clock.advance(1.0);
+    EXPECT_EQ(rolls, 1);
+    ASSERT_TRUE(until([&] {
+        spun = spun || spinner->swallowTouches;
+        return servedCount("INSTANCE.getPhysical") > physicalBefore && servedCount("INSTANCE.getPower") > powerBefore &&
+               qz::RoleModels::curRole()->field("physical") == 20;
+    }));
+    EXPECT_FALSE(spun);
+    EXPECT_EQ(qz::RoleModels::curRole()->field("max_physical"), 20);
+
+    // A reply without currencies leaves the role's silver as it was.
+    role->set("coin", 4321);
+    role->save();
+    bool answered = false;
+    qz::Session::current()->send("LOGIN.heart", Json{{"no_loading", true}},
+                                 [&](const Json&, const Json&) { answered = true; });
+    ASSERT_TRUE(until([&] { return answered; }));
+    EXPECT_EQ(qz::RoleModels::curRole()->field("coin"), 4321);
+
     // After the soft restart the same account goes straight from the login to the loading.
     qz::app().reset();
     typeAccountAndLogIn("road-player");
@@ -255,6 +293,28 @@ TEST_F(RoadTest, ANewPlayerTypesAnAccountCreatesARoleLoadsAndReachesTheMainCity)
     EXPECT_FALSE(sawRoleScene);
     EXPECT_EQ(qz::RoleModels::curRole()->field("name"), name);
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
+}
+
+// A phone build asks the development server's server list for patches before the game starts; it
+// offers none, so the update ends with the packaged files alone.
+TEST_F(RoadTest, AnAndroidRunAsksTheDevelopmentServerForPatchesAndGetsNone) {
+    platform::setPlatformKind(platform::PlatformKind::Android);
+    platform::UserDefault defaults(root / "data");
+    platform::UserDefault::setShared(&defaults);
+    qz::ClientInfo::shared().copyFrom(
+        Json{{"channelName", "test"},
+             {"updateServer", "http://127.0.0.1:" + std::to_string(dev.httpPort()) + "/backstage/"}});
+    int appRuns = 0;
+    qz::Entry::setStage(qz::Entry::kApp, [&] { ++appRuns; });
+    qz::Entry::runStage(qz::Entry::kHotUpdate);
+    ASSERT_TRUE(until([&] { return appRuns > 0; }));
+    const auto lines = served();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "http GET /backstage/serverListServlet -> 200"), lines.end());
+    EXPECT_EQ(qz::HotUpdate::current()->state(), qz::HotUpdate::State::Done);
+    EXPECT_EQ(defaults.getStringForKey("version_paths", "?"), "");
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
+    qz::HotUpdate::unload();
+    platform::UserDefault::setShared(nullptr);
 }
 
 }  // namespace
