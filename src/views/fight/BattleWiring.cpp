@@ -6,6 +6,8 @@
 #include "views/fight/AppFightConfig.h"
 #include "views/fight/GuardCardSource.h"
 #include "views/fight/StaticFightTables.h"
+#include "views/fight/screen/FightView.h"
+#include "views/fight/screen/PlaceholderFighter.h"
 
 namespace qz::fight {
 
@@ -33,6 +35,8 @@ void BattleWiring::install() {
     StoreRegistry::registerStore("SkillModels", [] {
         if (client().context) client().context->forgetTables();
     });
+    // The battle screen's fighters; the preload hook stays empty until the fight preload exists.
+    qz::FightView::fighterFactory() = qz::PlaceholderFighter::factory();
 }
 
 bool BattleWiring::installed() {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/scene/Node.h"
+#include "views/fight/FightUnit.h"
+#include "views/fight/FighterNode.h"
+
+namespace qz {
+
+// How the battle screen makes its fighters: a scene node that is also the flow's fighter.
+// The client's start-up fills the screen's factory (BattleWiring); a screen may be given its own.
+class FighterFactory {
+public:
+    class Made {
+    public:
+        platform::NodePtr node;
+        fight::FighterNode* fighter = nullptr;  // owned by `node`
+    };
+    // The unit's record with `enemy` set for the right side.
+    std::function<Made(const fight::FightUnit& unit, bool enemy)> make;
+    // Shows or hides the fighter's hp bar widget.
+    std::function<void(platform::Node& node, bool visible)> setBarsVisible;
+
+    bool valid() const { return make && setBarsVisible; }
+};
+
+}  // namespace qz
