@@ -468,12 +468,17 @@ TEST_F(FightViewTest, AFightPlaysOnTheSceneUnderTheControllerWithPauseSpeedAutoS
     EXPECT_TRUE(v->_pause);
     EXPECT_FALSE(platform::WorldClock::shared().isPlaying());
     const std::size_t held = log.size();
+    int fighterDelays = 0;
+    qz::NodeExt(v->leftArmy.front().node).performWithDelay([&] { ++fighterDelays; }, 0.1);
     clock.advance(2);
     EXPECT_EQ(log.size(), held);
+    EXPECT_EQ(fighterDelays, 0);
     press(*dialog, "continue_btn");
     EXPECT_FALSE(v->_pause);
     EXPECT_TRUE(platform::WorldClock::shared().isPlaying());
     EXPECT_FALSE(testsupport::NodeSearch::inRunningScene<qz::FightPauseView>());
+    clock.advance(0.2);
+    EXPECT_EQ(fighterDelays, 1);
 
     press(*v, "x1_btn");  // level 12: on to x2
     EXPECT_DOUBLE_EQ(timeScale(), 1.5);
