@@ -511,6 +511,13 @@ TEST_F(FightViewTest, AFightPlaysOnTheSceneUnderTheControllerWithPauseSpeedAutoS
     EXPECT_EQ(driver->releases, 1);
     EXPECT_TRUE(platform::WorldClock::shared().isPlaying());
     EXPECT_NE(platform::Director::shared().getRunningScene(), battle.get());
+    // The popped view is cleaned up: the flow's calls reach nothing.
+    v->onFairyEnergyChange(50);
+    v->updateRound(2, 30);
+    v->addLeftUnit(1, unit("late"));
+    v->performWithDelay([] { ADD_FAILURE() << "a delay of a cleaned-up view ran"; }, 0);
+    clock.advance(0.1);
+    EXPECT_EQ(v->getUnitById("late"), nullptr);
     controller.release();
     EXPECT_TRUE(errors.empty());
 }

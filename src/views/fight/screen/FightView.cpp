@@ -107,6 +107,8 @@ void FightView::setUp() {
         "auto_sp_a",    "auto_sp_b",       "pause_btn",        "pass_btn",       "x1_btn",         "x2_btn",
         "x3_btn",       "iconlock",        "event_role",       "event_name"};
     for (const char* outlet : required) need(outlet);
+    // Every delay of the fight goes through here: the layer is kept at hand.
+    mapLayer1_ = need("map_layer1");
     for (int i = 1; i <= 6; ++i) {
         need("hero_pos_" + std::to_string(i))->setVisible(false);
         need("npc_pos_" + std::to_string(i))->setVisible(false);
@@ -169,19 +171,23 @@ FightView::Fighter& FightView::place(std::vector<Fighter>& army, const fight::Fi
 }
 
 void FightView::addLeftUnit(int position, const fight::FightUnit& unit) {
+    if (cleanedUp()) return;
     // Even slots draw over odd ones: 1, 3, 5 and 5, 7, 9.
     place(leftArmy, unit, false, "hero_pos_" + std::to_string(position), position % 2 ? position : position + 3);
 }
 
 void FightView::addRightUnit(int position, const fight::FightUnit& unit) {
+    if (cleanedUp()) return;
     place(rightArmy, unit, true, "npc_pos_" + std::to_string(position), position % 2 ? position : position + 3);
 }
 
 void FightView::setLeftFairy(const fight::FightUnit& pet) {
+    if (cleanedUp()) return;
     factory_.setBarsVisible(*place(leftArmy, pet, false, "left_fairy", 10).node, false);
 }
 
 void FightView::setRightFairy(const fight::FightUnit& pet) {
+    if (cleanedUp()) return;
     factory_.setBarsVisible(*place(rightArmy, pet, true, "right_fairy", 10).node, false);
 }
 
@@ -239,12 +245,14 @@ void FightView::addToFightLayer(const platform::NodePtr& node, int zOrder) {
 }
 
 void FightView::performWithDelay(std::function<void()> fn, double seconds) {
-    NodeExt(need("map_layer1")).performWithDelay(std::move(fn), seconds);
+    // A view already cleaned up runs nothing more.
+    if (mapLayer1_) NodeExt(*mapLayer1_).performWithDelay(std::move(fn), seconds);
 }
 
 // --- counters and the pet skill bar ----------------------------------------------------------------
 
 void FightView::updateRound(int roundIndex, int roundCount) {
+    if (cleanedUp()) return;
     need("round_sp")->setVisible(true);
     setText(need("round_txt"), std::to_string(roundIndex) + "/" + std::to_string(roundCount));
 }
@@ -260,6 +268,7 @@ void FightView::showUI() {
 }
 
 void FightView::loadLeftFairySkills(const Json& skills) {
+    if (cleanedUp()) return;
     for (FairySkill& s : fairy_skills) {
         if (s.icon_vfx) s.icon_vfx->removeFromParent();
     }
@@ -313,6 +322,7 @@ void FightView::loadLeftFairySkills(const Json& skills) {
 }
 
 void FightView::onFairyEnergyChange(double energy) {
+    if (cleanedUp()) return;
     auto bar = need("energy_bar");
     bar->setContentSize(std::min(energy / 100, 1.0) * energyFull_.width, energyFull_.height);
     bar->setVisible(energy >= 5);
@@ -569,6 +579,7 @@ void FightView::onNodeCleanup() {
     shade.reset();
     doFairySkill_ = nullptr;
     fight_controller.reset();
+    mapLayer1_.reset();
     ViewStatic::onNodeCleanup();
 }
 

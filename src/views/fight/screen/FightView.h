@@ -130,6 +130,8 @@ class FightView : public ViewStatic<FightView>, public fight::FightView {
 private:
     platform::NodePtr playIconVfx(platform::Node& holder, const std::string& key, bool loop);
     platform::NodePtr need(const std::string& outlet) const;
+    // After its clean-up the flow's calls reach nothing (a flow not yet released still calls).
+    bool cleanedUp() const { return !mapLayer1_; }
     void setUp();
     Fighter& place(std::vector<Fighter>& army, const fight::FightUnit& unit, bool enemy, const std::string& marker,
                    int zOrder);
@@ -139,6 +141,7 @@ private:
     void onQuit();
 
     FighterFactory factory_;
+    platform::NodePtr mapLayer1_;
     std::function<void(long)> doFairySkill_;
     platform::Size energyFull_;
     bool speedLocked_ = false;
