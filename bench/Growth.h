@@ -3,19 +3,26 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 // How a cost grows with the work: each iteration runs the case at n and at 10 n (n is the
-// benchmark's argument) and reports both times and their ratio. Each size counts the least of
-// three runs, so that a pause of a busy machine does not count as growth.
+// benchmark's argument) and reports both times (CPU time of the thread) and their ratio. Each size
+// counts the least of three runs, so that a pause of a busy machine does not count as growth.
 namespace bench {
 
+// The thread's own CPU time: on a shared machine the wall clock also counts the time the thread
+// waited for a core, which says nothing about how the cost grows.
 class Stopwatch {
 public:
-    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    double seconds() const { return now() - start_; }
 
 private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    static double now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    }
+    double start_ = now();
 };
 
 // `timed(n)` sets the case up, runs it and returns the seconds of the part that counts.

@@ -1,9 +1,9 @@
 #include "server/CollectionFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
-#include <cmath>
 
 #include "platform/Clock.h"
 
@@ -213,8 +213,8 @@ void CollectionFixture::mistype(const std::string& service, const std::string& f
     edits_[service] = {field, true};
 }
 
-void CollectionFixture::serve(const std::string& service, Answer answer, After after) {
-    game_.on(service, [this, service, answer = std::move(answer), after = std::move(after)](GameServer::Exchange& ex) {
+void CollectionFixture::serve(const std::string& service, Answer answer) {
+    game_.on(service, [this, service, answer = std::move(answer)](GameServer::Exchange& ex) {
         if (drops_.erase(service)) {
             ex.close();
             return;
@@ -237,7 +237,6 @@ void CollectionFixture::serve(const std::string& service, Answer answer, After a
         ex.reply(reply);
         for (const auto& [push, record] : pushes_) ex.push(push, record);
         pushes_.clear();
-        if (after && reply["message"] == 1) after(ex);
     });
 }
 
@@ -281,18 +280,17 @@ void CollectionFixture::servePets() {
         for (Json& p : pets) p["status"] = sameId(p["id"], argument(r, "id")) ? 1 : 0;
         return Json::object();
     });
-    serve(
-        "ANIMAL.compoundAnimal", [](const GameServer::Request&) -> Json { return Json::object(); },
-        [this](GameServer::Exchange& ex) {
-            double next = 501;
-            for (const Json& p : pets) next = std::max(next, number(p["id"]) + 1);
-            const Json made = {{"id", next}, {"baseAnimal.id", argument(ex.request, "baseAnimalId")},
-                               {"level", 1}, {"exp", 0},
-                               {"realm", 0}, {"status", 0},
-                               {"crit", 0}};
-            pets.push_back(made);
-            ex.push("ANIMAL.callFromServer100", {{"animalList", Json::array({made})}});
-        });
+    serve("ANIMAL.compoundAnimal", [this](const GameServer::Request& r) -> Json {
+        double next = 501;
+        for (const Json& p : pets) next = std::max(next, number(p["id"]) + 1);
+        const Json made = {{"id", next}, {"baseAnimal.id", argument(r, "baseAnimalId")},
+                           {"level", 1}, {"exp", 0},
+                           {"realm", 0}, {"status", 0},
+                           {"crit", 0}};
+        pets.push_back(made);
+        pushAfter("ANIMAL.callFromServer100", {{"animalList", Json::array({made})}});
+        return Json::object();
+    });
 }
 
 Json* CollectionFixture::pet(const Json& id) {

@@ -52,9 +52,7 @@ private:
     // Sent after the reply of the request being answered.
     void pushAfter(const std::string& service, qz::Json record);
     double nextId();
-    using After = std::function<void(GameServer::Exchange&)>;
-    // `after` runs once the reply is out (the pushes that follow a reply).
-    void serve(const std::string& service, Answer answer, After after = {});
+    void serve(const std::string& service, Answer answer);
     void servePets();
     void serveDungeon();
     qz::Json* pet(const qz::Json& id);

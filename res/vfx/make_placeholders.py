@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the placeholder effect and unit content: sprite sheets ("qz-sheet" JSON at the .plist
-paths) with their PNG images of flat coloured boxes, and the skeletons ("qz-skeleton" JSON at the
-skeleton.xml paths). Real art replaces these files one for one.
+"""Writes the placeholder effect, unit and battle content: sprite sheets ("qz-sheet" JSON at the
+.plist paths) with their PNG images of flat coloured boxes, the skeletons ("qz-skeleton" JSON at the
+skeleton.xml paths), a particle file ("qz-particle" JSON) and the battle's background and overlay
+images. Real art replaces these files one for one.
 
 Run from anywhere: python3 res/vfx/make_placeholders.py
 """
@@ -15,14 +16,21 @@ RES = pathlib.Path(__file__).resolve().parent.parent
 
 def png(path, width, height, boxes):
     """An RGBA image, transparent but for the boxes (x, y, w, h, (r, g, b, a)), y from the top."""
-    pixels = [[(0, 0, 0, 0)] * width for _ in range(height)]
+    # Rows are built a box slice at a time, so the tall background frames stay quick to write.
+    rows = [bytearray(4 * width) for _ in range(height)]
     for x, y, w, h, colour in boxes:
+        fill = bytes(colour)
+        edge = bytes(c * 3 // 5 for c in colour[:3]) + bytes([colour[3]])
         for row in range(y, y + h):
-            for col in range(x, x + w):
+            line = rows[row]
+            if row in (y, y + h - 1):
+                line[4 * x:4 * (x + w)] = edge * w
+            else:
+                line[4 * x:4 * (x + w)] = fill * w
                 # A darker one-pixel edge, so that the boxes read apart.
-                edge = row in (y, y + h - 1) or col in (x, x + w - 1)
-                pixels[row][col] = tuple(c * 3 // 5 for c in colour[:3]) + (colour[3],) if edge else colour
-    raw = b"".join(b"\0" + bytes(v for p in line for v in p) for line in pixels)
+                line[4 * x:4 * x + 4] = edge
+                line[4 * (x + w - 1):4 * (x + w)] = edge
+    raw = b"".join(b"\0" + bytes(line) for line in rows)
 
     def chunk(kind, data):
         body = kind + data
@@ -169,8 +177,40 @@ def unit(bone):
     write_json(folder / "skeleton.xml", doc)
 
 
+def particles():
+    """The coin burst: a "qz-particle" file at its .plist path and its image, one coin."""
+    folder = RES / "vfx"
+    png(folder / "drop_coin.png", 16, 16, [(2, 2, 12, 12, (250, 200, 60, 255))])
+    write_json(folder / "drop_coin.plist", {
+        "format": "qz-particle", "version": 1, "texture": "drop_coin.png",
+        "duration": 0.4, "rate": 60, "maxParticles": 40, "life": 1.2, "lifeSpread": 0.3,
+        "startSize": 24, "endSize": 12, "startColor": [255, 230, 120, 255], "endColor": [255, 180, 40, 0],
+        "speed": 320, "speedSpread": 80, "angle": 90, "angleSpread": 35, "gravity": [0, -700],
+    })
+
+
+def battle():
+    """The battle's placeholder art: the background sheet of scene 1 and the overlay images."""
+    # Four ring frames (spokes of a wheel centred 1,784 below the screen, so their tops are the
+    # ground and the scenery) and the far strip.
+    folder = RES / "fight"
+    frames = [("fight_01_1.png", 1000, 1900), ("fight_01_2.png", 1000, 2050), ("fight_01_3.png", 1000, 2150),
+              ("fight_01_4.png", 1000, 2250), ("fight_01_5.png", 400, 640)]
+    colours = [(120, 96, 64, 255), (86, 120, 70, 255), (70, 100, 110, 255), (96, 110, 150, 255),
+               (150, 180, 220, 255)]
+    sheet(folder, "01-1", frames, colours)
+    ui = RES / "ui" / "battle"
+    png(ui / "battle_fight_a.png", 320, 120, [(0, 0, 320, 120, (200, 40, 40, 255))])
+    png(ui / "battle_fight_b.png", 320, 120, [(40, 30, 240, 60, (250, 210, 80, 255))])
+    png(ui / "battle_fight_c.png", 160, 160, [(0, 0, 160, 160, (250, 250, 250, 255))])
+    png(ui / "battle_boss_a.png", 400, 150, [(0, 0, 400, 150, (160, 20, 20, 255))])
+    png(ui / "battle_boss_b.png", 256, 128, [(0, 0, 128, 128, (30, 30, 30, 255)), (128, 0, 128, 128, (200, 40, 40, 255))])
+
+
 def main():
     effects()
+    particles()
+    battle()
     cloud_effect()
     unit("hero_180101")
 

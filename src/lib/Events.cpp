@@ -7,14 +7,24 @@
 
 namespace qz {
 
-std::vector<std::string> splitNames(std::string_view names) {
-    std::vector<std::string> out;
+namespace {
+
+// Each name of a blank-separated list, without making a list of them.
+template <class F>
+void forEachName(std::string_view names, F&& fn) {
     std::size_t start = 0;
     while (start < names.size()) {
         const std::size_t end = std::min(names.find(' ', start), names.size());
-        if (end > start) out.emplace_back(names.substr(start, end - start));
+        if (end > start) fn(names.substr(start, end - start));
         start = end + 1;
     }
+}
+
+}  // namespace
+
+std::vector<std::string> splitNames(std::string_view names) {
+    std::vector<std::string> out;
+    forEachName(names, [&](std::string_view name) { out.emplace_back(name); });
     return out;
 }
 
@@ -44,11 +54,16 @@ struct Events::List {
         std::uint32_t tail = kNone;
     };
 
+    // A short list finds a callback's last live binding by a scan from its end; a longer one
+    // keeps them in `last` (and their chain in previousSame).
+    static constexpr std::size_t kIndexFrom = 16;
+
     std::vector<Binding> bindings;
     Chain plain;
     std::unordered_map<std::string, Chain> routed[2];
     std::unordered_map<const ListenerFn*, std::uint32_t> last;  // each callback's last live binding
-    std::vector<std::uint64_t> cuts;                            // copies made while a dispatch walked
+    bool indexed = false;
+    std::vector<std::uint64_t> cuts;  // copies made while a dispatch walked
     std::uint64_t clock = 0;
     std::uint64_t start = 0;
     std::size_t live = 0;
@@ -72,10 +87,13 @@ struct Events::List {
         binding.routes = routes;
         binding.routed = !routes[0].empty() || !routes[1].empty();
         binding.bound = bound;
-        const auto [same, fresh] = last.try_emplace(binding.callback.get(), at);
-        if (!fresh) {
-            binding.previousSame = same->second;
-            same->second = at;
+        if (indexed) {
+            remember(at);
+        } else if (bindings.size() >= kIndexFrom) {
+            indexed = true;
+            for (std::uint32_t i = 0; i <= at; ++i) {
+                if (bindings[i].removed == kLive) remember(i);
+            }
         }
         if (routes[0].empty() && routes[1].empty()) {
             // `next` of a plain binding: its place 0 only.
@@ -88,18 +106,43 @@ struct Events::List {
         ++live;
     }
 
+    // Binding `at` (live) is its callback's last one.
+    void remember(std::uint32_t at) {
+        Binding& binding = bindings[at];
+        binding.previousSame = kNone;
+        const auto [same, fresh] = last.try_emplace(binding.callback.get(), at);
+        if (!fresh) {
+            binding.previousSame = same->second;
+            same->second = at;
+        }
+    }
+
     void bind(Callback callback, const Routes& routes) { add(std::move(callback), routes, ++clock); }
+
+    // The callback's last live binding, taken off the index; kNone when it has none.
+    std::uint32_t takeLast(const ListenerFn* callback) {
+        if (!indexed) {
+            for (auto at = static_cast<std::uint32_t>(bindings.size()); at-- > 0;) {
+                if (bindings[at].removed == kLive && bindings[at].callback.get() == callback) return at;
+            }
+            return kNone;
+        }
+        const auto found = last.find(callback);
+        if (found == last.end()) return kNone;
+        const std::uint32_t at = found->second;
+        if (bindings[at].previousSame == kNone) {
+            last.erase(found);
+        } else {
+            found->second = bindings[at].previousSame;
+        }
+        return at;
+    }
 
     // Takes the last live binding of the callback out; false when it has none.
     bool unbindLast(const ListenerFn* callback) {
-        const auto found = last.find(callback);
-        if (found == last.end()) return false;
-        Binding& binding = bindings[found->second];
-        if (binding.previousSame == kNone) {
-            last.erase(found);
-        } else {
-            found->second = binding.previousSame;
-        }
+        const std::uint32_t at = takeLast(callback);
+        if (at == kNone) return false;
+        Binding& binding = bindings[at];
         binding.removed = start = ++clock;
         if (walking) cuts.push_back(start);
         --live;
@@ -117,6 +160,7 @@ struct Events::List {
         routed[0].clear();
         routed[1].clear();
         last.clear();
+        indexed = false;
         cuts.clear();
         live = 0;
         for (Binding& binding : old) {
@@ -124,6 +168,52 @@ struct Events::List {
         }
     }
 };
+
+std::size_t Events::State::slot(std::string_view name) const {
+    if (!index.empty()) {
+        const auto found = index.find(std::string(name));
+        return found == index.end() ? lists.size() : found->second;
+    }
+    std::size_t at = 0;
+    while (at < lists.size() && lists[at].first != name) ++at;
+    return at;
+}
+
+const std::shared_ptr<Events::List>* Events::State::find(std::string_view name) const {
+    const std::size_t at = slot(name);
+    return at == lists.size() ? nullptr : &lists[at].second;
+}
+
+std::shared_ptr<Events::List>& Events::State::at(std::string_view name) {
+    if (const std::size_t at = slot(name); at != lists.size()) return lists[at].second;
+    lists.emplace_back(std::string(name), nullptr);
+    if (!index.empty()) {
+        index.emplace(lists.back().first, lists.size() - 1);
+    } else if (lists.size() > kIndexFrom) {
+        for (std::size_t i = 0; i < lists.size(); ++i) index.emplace(lists[i].first, i);
+    }
+    return lists.back().second;
+}
+
+void Events::State::erase(std::string_view name) {
+    const std::size_t at = slot(name);
+    if (at == lists.size()) return;
+    // Freed last: a callback's destructor may reach this object again.
+    const std::shared_ptr<List> gone = std::move(lists[at].second);
+    if (!index.empty()) index.erase(lists[at].first);
+    if (at + 1 != lists.size()) {
+        lists[at] = std::move(lists.back());
+        if (!index.empty()) index[lists[at].first] = at;
+    }
+    lists.pop_back();
+    if (lists.size() <= kIndexFrom) index.clear();
+}
+
+void Events::State::clear() {
+    const auto gone = std::move(lists);  // freed last, as in erase
+    lists.clear();
+    index.clear();
+}
 
 Events::Events(BaseClass& self) : self_(self), state_(std::make_shared<State>()) {}
 
@@ -136,11 +226,11 @@ Events::~Events() {
 
 Callback Events::bindTo(std::string_view names, Callback callback, const Routes& routes) {
     if (!callback) throw Error("bind: a callback is required");
-    for (const std::string& name : splitNames(names)) {
-        auto& list = state_->callbacks[name];
+    forEachName(names, [&](std::string_view name) {
+        auto& list = state_->at(name);
         if (!list) list = std::make_shared<List>();
         list->bind(callback, routes);
-    }
+    });
     return callback;
 }
 
@@ -153,13 +243,13 @@ Callback Events::bindRouted(std::string_view names, Callback callback, const Rou
 }
 
 bool Events::hasList(std::string_view name) const {
-    const auto found = state_->callbacks.find(std::string(name));
-    return found != state_->callbacks.end() && found->second;
+    const auto* list = state_->find(name);
+    return list && *list;
 }
 
 bool Events::hasListener(std::string_view name) const {
-    const auto found = state_->callbacks.find(std::string(name));
-    return found != state_->callbacks.end() && found->second && found->second->live > 0;
+    const auto* list = state_->find(name);
+    return list && *list && (*list)->live > 0;
 }
 
 Callback Events::one(std::string_view names, Callback callback) {
@@ -176,9 +266,9 @@ Callback Events::one(std::string_view names, Callback callback) {
 
 bool Events::trigger(std::string_view name, const Args& args) {
     const std::shared_ptr<State> state = state_;  // kept while the dispatch runs
-    const auto found = state->callbacks.find(std::string(name));
-    if (found == state->callbacks.end() || !found->second) return false;
-    const std::shared_ptr<List> list = found->second;
+    const auto* found = state->find(name);
+    if (!found || !*found) return false;
+    const std::shared_ptr<List> list = *found;
     using Chain = List::Chain;
     constexpr std::uint32_t kNone = List::kNone;
 
@@ -270,63 +360,68 @@ bool Events::trigger(std::string_view name, const Args& args) {
 }
 
 Events& Events::unbind() {
-    state_->callbacks = {};
+    state_->clear();
     return *this;
 }
 
 Events& Events::unbind(std::string_view names) {
-    for (const std::string& name : splitNames(names)) state_->callbacks.erase(name);
+    forEachName(names, [&](std::string_view name) { state_->erase(name); });
     return *this;
 }
 
 Events& Events::unbind(std::string_view names, const Callback& callback) {
     if (!callback) return unbind(names);
-    for (const std::string& name : splitNames(names)) {
-        const auto found = state_->callbacks.find(name);
-        if (found == state_->callbacks.end() || !found->second) continue;
-        const std::shared_ptr<List> list = found->second;
+    forEachName(names, [&](std::string_view name) {
+        const auto* found = state_->find(name);
+        if (!found || !*found) return;
+        const std::shared_ptr<List> list = *found;  // a dropped callback's destructor may unbind too
         list->unbindLast(callback.get());
-    }
+    });
     return *this;
 }
 
 void Events::Entries::add(Entry entry) {
     const EventSource* obj = entry.obj;
     order.push_back(std::move(entry));
-    byObj[obj].push_back(std::prev(order.end()));
+    const auto at = std::prev(order.end());
+    const auto [group, fresh] = byObj.try_emplace(obj, Group{at, {}});
+    if (!fresh) group->second.more.push_back(at);
 }
 
 void Events::Entries::erase(Iterator entry) {
     const auto found = byObj.find(entry->obj);
     if (found != byObj.end()) {
-        std::erase(found->second, entry);
-        if (found->second.empty()) byObj.erase(found);
+        Group& group = found->second;
+        if (group.first != entry) {
+            std::erase(group.more, entry);
+        } else if (group.more.empty()) {
+            byObj.erase(found);
+        } else {
+            group.first = group.more.front();
+            group.more.erase(group.more.begin());
+        }
     }
     order.erase(entry);
 }
 
-std::vector<Events::Entries::Iterator>* Events::Entries::of(const EventSource* obj) {
+const Events::Entries::Group* Events::Entries::of(const EventSource* obj) const {
     const auto found = byObj.find(obj);
     return found == byObj.end() ? nullptr : &found->second;
 }
 
-std::vector<Events::Entry> Events::Entries::take(const EventSource* obj) {
-    std::vector<Entry> out;
+std::list<Events::Entry> Events::Entries::take(const EventSource* obj) {
+    std::list<Entry> out;
     const auto found = byObj.find(obj);
     if (found == byObj.end()) return out;
-    const std::vector<Iterator> mine = std::move(found->second);
+    const Group mine = std::move(found->second);
     byObj.erase(found);
-    out.reserve(mine.size());
-    for (const Iterator& entry : mine) {
-        out.push_back(std::move(*entry));
-        order.erase(entry);
-    }
+    for (std::size_t i = 0; i < mine.size(); ++i) out.splice(out.end(), order, mine[i]);
     return out;
 }
 
-std::vector<Events::Entry> Events::Entries::takeAll() {
-    std::vector<Entry> out(std::make_move_iterator(order.begin()), std::make_move_iterator(order.end()));
-    order.clear();
+std::list<Events::Entry> Events::Entries::takeAll() {
+    std::list<Entry> out;
+    out.swap(order);
     byObj.clear();
     return out;
 }
@@ -346,10 +441,13 @@ Events& Events::listenToOnce(EventSource& other, std::string_view names, Callbac
         [this, mine, other = &other, names = std::string(names), callback, self](BaseClass& emitter, const Args& args) {
             if (const auto alive = mine.lock(); alive && alive->alive) {
                 if (const auto* entries = listeningToOnce_.of(other)) {
-                    const auto entry = std::find_if(entries->begin(), entries->end(), [&](const Entries::Iterator& e) {
-                        return e->ev == names && e->callback == callback;
-                    });
-                    if (entry != entries->end()) listeningToOnce_.erase(*entry);
+                    for (std::size_t i = 0; i < entries->size(); ++i) {
+                        const Entries::Iterator entry = (*entries)[i];
+                        if (entry->ev == names && entry->callback == callback) {
+                            listeningToOnce_.erase(entry);
+                            break;
+                        }
+                    }
                 }
             }
             const bool result = (*callback)(emitter, args);

@@ -161,9 +161,19 @@ protected:
 
 private:
     struct List;  // one event's bindings, Events.cpp
+    // Event name -> its list. An object hears a few names: a flat list, read by a short scan
+    // (no allocation, no hash), with an index once it grows.
     struct State {
         bool alive = true;
-        std::unordered_map<std::string, std::shared_ptr<List>> callbacks;
+        std::vector<std::pair<std::string, std::shared_ptr<List>>> lists;
+        std::unordered_map<std::string, std::size_t> index;  // only past kIndexFrom names
+
+        static constexpr std::size_t kIndexFrom = 8;
+        std::size_t slot(std::string_view name) const;  // lists.size() when missing
+        const std::shared_ptr<List>* find(std::string_view name) const;
+        std::shared_ptr<List>& at(std::string_view name);
+        void erase(std::string_view name);
+        void clear();
     };
     struct Entry {
         EventSource* obj;
@@ -175,14 +185,22 @@ private:
     // Entries in order, with each object's entries found at once.
     struct Entries {
         using Iterator = std::list<Entry>::iterator;
+        // One object's entries in order; most objects have one, kept without a list of its own.
+        struct Group {
+            Iterator first;
+            std::vector<Iterator> more;
+            std::size_t size() const { return more.size() + 1; }
+            Iterator operator[](std::size_t i) const { return i == 0 ? first : more[i - 1]; }
+        };
         std::list<Entry> order;
-        std::unordered_map<const EventSource*, std::vector<Iterator>> byObj;
+        std::unordered_map<const EventSource*, Group> byObj;
 
         void add(Entry entry);
         void erase(Iterator entry);
-        std::vector<Iterator>* of(const EventSource* obj);
-        std::vector<Entry> take(const EventSource* obj);
-        std::vector<Entry> takeAll();
+        const Group* of(const EventSource* obj) const;
+        // Out of the entries (the nodes move, nothing is copied), in order.
+        std::list<Entry> take(const EventSource* obj);
+        std::list<Entry> takeAll();
     };
 
     Callback bindTo(std::string_view names, Callback callback, const Routes& routes);

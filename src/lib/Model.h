@@ -131,6 +131,18 @@ public:
                 return T::comparator(static_cast<const T&>(a), static_cast<const T&>(b));
             });
         }
+        // A class that keeps Record's setter, load hook and computed attributes loads a save's
+        // attributes as plain fields.
+        if constexpr (requires {
+                          &T::setter;
+                          &T::loaded;
+                          &T::computed;
+                      }) {
+            st->setPlainFields(
+                std::is_same_v<decltype(&T::setter), bool (Record::*)(const std::string&, const Json&)> &&
+                std::is_same_v<decltype(&T::loaded), void (Record::*)(const Json&)> &&
+                std::is_same_v<decltype(&T::computed), std::optional<Json> (Record::*)(const std::string&) const>);
+        }
         slot() = st;
         return StoreRef<T>(std::move(st));
     }

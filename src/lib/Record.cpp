@@ -1,5 +1,6 @@
 #include "lib/Record.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include "lib/IdKey.h"
@@ -74,7 +75,36 @@ bool Record::hasOwn(std::string_view name) const {
 }
 
 void Record::set(const std::string& name, Json value) {
-    own_[name] = std::move(value);
+    write(name, std::move(value));
+}
+
+void Record::write(std::string_view name, Json value) {
+    if (own_.is_null()) own_ = Json::object();
+    auto at = own_.find(name);
+    if (journal_) {
+        const bool noted =
+            std::any_of(journal_->begin(), journal_->end(), [&](const auto& e) { return e.first == name; });
+        if (!noted) {
+            journal_->emplace_back(std::string(name),
+                                   at == own_.end() ? std::nullopt : std::optional<Json>(std::move(*at)));
+        }
+    }
+    if (at == own_.end()) {
+        own_.emplace(std::string(name), std::move(value));
+    } else {
+        *at = std::move(value);
+    }
+}
+
+void Record::rollBack(Journal& journal) {
+    for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) {
+        if (entry->second) {
+            own_[entry->first] = std::move(*entry->second);
+        } else {
+            own_.erase(entry->first);
+        }
+    }
+    journal.clear();
 }
 
 bool Record::destroyed() const {
@@ -108,7 +138,7 @@ Record& Record::load(const Json& fields) {
     auto apply = [this](const std::string& name, const Json& value) {
         if (own_.is_object()) {
             if (const auto at = own_.find(name); at != own_.end()) {
-                if (at->type() != value.type() || *at != value) *at = value;  // the same value: nothing to copy
+                if (at->type() != value.type() || *at != value) write(name, value);  // the same value: nothing to copy
                 return;
             }
         }
@@ -278,7 +308,8 @@ void Record::unbindListener(std::string_view names, const Callback& callback) {
 }
 
 void Record::unbind() {
-    requireStore()->trigger("unbind", Args{self()});
+    const auto st = requireStore();
+    if (st->hasList("unbind")) st->trigger("unbind", Args{self()});  // nothing bound: nothing to pack
 }
 
 void Record::unbind(std::string_view names, const Callback& callback) {

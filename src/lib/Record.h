@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lib/BaseClass.h"
 #include "lib/Events.h"
@@ -162,7 +164,15 @@ private:
     friend class Store;
     friend class RecordSequence;
 
-    Json own_;  // null until the first write, so a fresh view is one allocation
+    // What a change step wrote: each field's value before its first write (none: it was missing),
+    // so that a step that throws puts the record back as it was.
+    using Journal = std::vector<std::pair<std::string, std::optional<Json>>>;
+    // Every write of a field goes through here.
+    void write(std::string_view name, Json value);
+    void rollBack(Journal& journal);
+
+    Json own_;                    // null until the first write, so a fresh view is one allocation
+    Journal* journal_ = nullptr;  // set while a change step may have to undo its writes
     RecordPtr source_;
     std::weak_ptr<Store> store_;
     void* slot_ = nullptr;  // its place in the store's sequence while it is stored there

@@ -1,5 +1,7 @@
 #include "lib/RecordSequence.h"
 
+#include <algorithm>
+
 #include "lib/Error.h"
 #include "lib/Record.h"
 
@@ -18,7 +20,7 @@ RecordSequence::Slot* RecordSequence::slotOf(const Record& record) const {
 RecordSequence::Slot* RecordSequence::make(std::shared_ptr<Record> record) {
     if (!record) throw Error("a store holds no null record");
     if (record->slot_) throw Error("a record is held by one store, once");
-    auto* slot = new Slot;
+    Slot* slot = allocate();
     slot->owner = this;
     record->slot_ = slot;
     slot->record = std::move(record);
@@ -29,6 +31,31 @@ RecordSequence::Slot* RecordSequence::make(std::shared_ptr<Record> record) {
     slot->priority = z ^ (z >> 31);
     ++size_;
     return slot;
+}
+
+RecordSequence::Slot* RecordSequence::allocate() {
+    if (!free_) {
+        // Blocks grow with the sequence: a few allocations for any size.
+        const std::size_t count = std::max<std::size_t>(16, size_);
+        blocks_.push_back(std::make_unique<Slot[]>(count));
+        Slot* block = blocks_.back().get();
+        for (std::size_t i = count; i-- > 0;) {
+            block[i].right = free_;
+            free_ = &block[i];
+        }
+    }
+    Slot* slot = free_;
+    free_ = slot->right;
+    *slot = Slot{};
+    return slot;
+}
+
+void RecordSequence::release(Slot* slot) {
+    slot->record.reset();
+    slot->owner = nullptr;
+    slot->left = slot->parent = nullptr;
+    slot->right = free_;
+    free_ = slot;
 }
 
 // Lifts the slot above its parent; the list order stays.
@@ -100,7 +127,7 @@ bool RecordSequence::erase(const Record& record) {
     }
     --size_;
     slot->record->slot_ = nullptr;
-    delete slot;
+    release(slot);
     return true;
 }
 
@@ -214,8 +241,10 @@ void RecordSequence::clear() {
         if (slot->left) pending.push_back(slot->left);
         if (slot->right) pending.push_back(slot->right);
         slot->record->slot_ = nullptr;
-        delete slot;
+        slot->record.reset();
     }
+    free_ = nullptr;
+    blocks_.clear();
 }
 
 RecordSequence::List RecordSequence::list() const {

@@ -62,11 +62,17 @@ private:
     // The record's slot when this sequence holds it (the record keeps it while stored).
     Slot* slotOf(const Record& record) const;
     Slot* make(std::shared_ptr<Record> record);
+    // Slots come from blocks of this sequence, so that a walk down the tree stays in few cache
+    // lines; a freed one is reused (its `right` links the free ones).
+    Slot* allocate();
+    void release(Slot* slot);
     void rotateUp(Slot* slot);
     static const Slot* previousOf(const Slot* slot);
     static const Slot* nextOf(const Slot* slot);
     static const std::shared_ptr<Record>& recordOf(const Slot* slot);
 
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    Slot* free_ = nullptr;
     Slot* root_ = nullptr;
     Slot* first_ = nullptr;
     Slot* last_ = nullptr;

@@ -218,6 +218,7 @@ std::shared_ptr<Store> Store::sub(const std::string& name) {
     child->comparator_ = comparator_;
     child->factory_ = factory_;
     child->recordType_ = recordType_;
+    child->plainFields_ = plainFields_;
     child->idCounter_ = idCounter_;
     return child;
 }
@@ -459,30 +460,75 @@ RecordPtr Store::createStep(Record& object, const Json& options) {
     return shown;
 }
 
+void Store::loadPlain(Record& record, const Record& object, const std::vector<std::string>& attributes) {
+    auto take = [&](const std::string& name) {
+        const Record* holder = nullptr;
+        const Json* value = nullptr;
+        for (const Record* at = &object; at && !holder; at = at->source_.get()) {
+            if (!at->own_.is_object()) continue;
+            if (const auto found = at->own_.find(name); found != at->own_.end()) {
+                holder = at;
+                value = &*found;
+            }
+        }
+        // Missing (no computed attribute in a plain class): attributes() leaves it out. Read from
+        // the record itself: loading it changes nothing.
+        if (!value || holder == &record) return;
+        if (const auto at = record.own_.find(name);
+            at != record.own_.end() && at->type() == value->type() && *at == *value) {
+            return;
+        }
+        record.write(name, *value);
+    };
+    bool idDeclared = false;
+    for (const std::string& name : attributes) {
+        idDeclared = idDeclared || name == "id";
+        take(name);
+    }
+    if (!idDeclared && hasId(object.id())) take("id");
+}
+
 RecordPtr Store::updateStep(Record& object, const Json& options) {
     object.emit("beforeUpdate", options);
     const RecordPtr record = stored(object.id());
     if (!record) throw Error(kNotFound);
-    const Json attributes = object.attributes();
     // A throwing setter, load hook or comparator leaves the store as it was. The load hook may
-    // write any field, so the whole record is kept to put back.
-    Json whole = record->own_;
-    const Json idBefore = record->field("id");
-    const Json cidBefore = record->field("cid");
+    // write any field: every write of the step is journalled (the old value moved aside) and
+    // rolled back.
+    Record::Journal journal;
+    Record::Journal* const outer = record->journal_;
+    record->journal_ = &journal;
     try {
-        record->load(attributes);
+        if (plainFields_) {
+            loadPlain(*record, object, attributes_);
+        } else {
+            record->load(object.attributes());
+        }
         if (sortWanted(options)) {
             place(record);
         } else if (comparator_) {
             ordered_ = false;
         }
     } catch (...) {
-        record->own_ = std::move(whole);
+        record->journal_ = outer;
+        record->rollBack(journal);
         throw;
     }
+    record->journal_ = outer;
+    if (outer) {
+        // A step inside another step's load (a hook that saves): the outer one undoes this one too.
+        for (auto& entry : journal) {
+            const bool noted =
+                std::any_of(outer->begin(), outer->end(), [&](const auto& e) { return e.first == entry.first; });
+            if (!noted) outer->push_back(entry);
+        }
+    }
     // The index holds the keys the record had; a load that changed them leaves it to the list.
-    for (const auto& [was, now] : {std::pair<const Json&, const Json&>{idBefore, record->field("id")},
-                                   std::pair<const Json&, const Json&>{cidBefore, record->field("cid")}}) {
+    static const Json none;
+    for (const auto& [name, old] : journal) {
+        if (name != "id" && name != "cid") continue;
+        const Json& was = old ? *old : none;
+        const Json& now = record->field(name);
         if (was != now && !sameKey(was, now) && (hasId(was) || hasId(now))) shadowed_ = true;
     }
     RecordPtr shown = view(record);

@@ -46,6 +46,10 @@ public:
     const Comparator& comparator() const { return comparator_; }
     void setComparator(Comparator comparator);
     const std::type_info& recordType() const { return *recordType_; }
+    // The record class has no setters, load hook or computed attributes of its own (Model sets
+    // it): a save then writes only the attributes the saved object does not read from the stored
+    // record itself.
+    void setPlainFields(bool plain) { plainFields_ = plain; }
 
     // The stored records themselves (not views), in order. The list handed out never changes.
     std::shared_ptr<const List> records() const;
@@ -116,6 +120,9 @@ private:
     static Routes routesOfRecord(const Record& record);
     RecordPtr createStep(Record& object, const Json& options);
     RecordPtr updateStep(Record& object, const Json& options);
+    // record.load(object.attributes()) for a plain record class, without copying what `object`
+    // reads through from `record`.
+    static void loadPlain(Record& record, const Record& object, const std::vector<std::string>& attributes);
     // Puts record objects into the store as one change (see refresh); `sort` orders the result.
     void add(const List& objects, bool clear, bool sort);
     // Takes the first record that eql `object` out of the list, and that record's keys out of the
@@ -147,6 +154,7 @@ private:
     Comparator comparator_;
     Factory factory_;
     const std::type_info* recordType_ = &typeid(Record);
+    bool plainFields_ = false;
 };
 
 }  // namespace qz

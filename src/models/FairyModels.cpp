@@ -19,6 +19,7 @@
 #include "models/ModelReply.h"
 #include "models/ModelRequest.h"
 #include "models/RoleModels.h"
+#include "models/SkillModels.h"
 
 namespace qz {
 
@@ -350,16 +351,14 @@ Json FairyModels::getSkills() const {
     return list;
 }
 
-Json FairyModels::getSkillInfos() const {
-    Json list = Json::array();
+std::vector<SkillModels::Ptr> FairyModels::getSkillInfos() const {
+    std::vector<SkillModels::Ptr> list;
     const auto base = idKey(field("base_skill"));
     for (const Json& skill : getSkills()) {
-        const Json* row = GuardTables::row("skill", skill["id"]);
-        if (!row) throw Error("skill row not found: " + shown(skill["id"]));
-        Json info = *row;
+        auto info = SkillModels::find(skill["id"]);
         for (const char* name : {"lock", "unlockLv"})
-            if (!info.contains(name)) info[name] = skill[name];
-        info["isBase"] = base && idKey(skill["id"]) == base;
+            if (!info->lookup(name)) info->set(name, skill[name]);
+        info->set("isBase", base && idKey(skill["id"]) == base);
         list.push_back(std::move(info));
     }
     return list;

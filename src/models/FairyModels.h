@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/Model.h"
+#include "models/SkillModels.h"
 
 namespace qz {
 
@@ -51,7 +52,9 @@ public:
     Json getUpInfo() const;
     // [{id, lock, unlockLv}] of the `skill` column.
     Json getSkills() const;
-    Json getSkillInfos() const;
+    // SkillModels::find of each skill, with `lock` and `unlockLv` where its row has none, and
+    // `isBase`.
+    std::vector<std::shared_ptr<SkillModels>> getSkillInfos() const;
     Json getPieceInfo() const;
     // (stat growth per level, buff growth entries per level) of the realm's row.
     std::pair<Json, Json> getNextLevelUpInfo() const;

@@ -21,12 +21,6 @@ void GameHooks::clear() {
     shared() = GameHooks{};
 }
 
-std::shared_ptr<Controller> GameHooks::newFightPvp(const Json& options) {
-    if (const auto& hook = shared().fightPvp) return hook(options);
-    missing("the fight replay (FightPvp)");
-    return nullptr;
-}
-
 bool GameHooks::newFightGuide(const Json& options) {
     if (const auto& hook = shared().fightGuide) {
         hook(options);
@@ -34,27 +28,6 @@ bool GameHooks::newFightGuide(const Json& options) {
     }
     missing("the tutorial fight (FightGuide)");
     return false;
-}
-
-void GameHooks::startRookie(const Json& step) {
-    if (const auto& hook = shared().rookieStart) return hook(step);
-    missing("the new-player guide (Rookie.start)");
-}
-
-bool GameHooks::inBattle() {
-    if (const auto& hook = shared().isInBattle) return hook();
-    missing("the battle scene check (Rookie.isInBattle)");
-    return false;
-}
-
-void GameHooks::openRoleUpgradeBox(const Json& options) {
-    if (const auto& hook = shared().roleUpgradeBox) return hook(options);
-    missing("the level-up popup (RoleUpgradeBox)");
-}
-
-void GameHooks::runSyncPower() {
-    if (const auto& hook = shared().syncPower) return hook();
-    missing("the push dispatcher's syncPower (MainController)");
 }
 
 void GameHooks::openMainScene() {

@@ -11,11 +11,16 @@
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
+#include "models/FairyModels.h"
+#include "models/FragmentModels.h"
 #include "models/GuardModels.h"
+#include "models/LevelChapterModels.h"
 #include "models/MailModels.h"
+#include "models/NatureModels.h"
 #include "models/PackageModels.h"
 #include "models/RoleModels.h"
 #include "models/ShopModels.h"
+#include "models/TreasureModels.h"
 #include "platform/ErrorGuard.h"
 #include "platform/FileUtils.h"
 #include "platform/actions/ProgressTo.h"
@@ -39,11 +44,6 @@ LoadingGame::Step modelStep(const char* name) {
     return {name, [] { return M::store(); }, [] { M::destroyAll(); }, [] { M::load(); }};
 }
 
-// A model whose store is not part of the build yet: the step is counted and passes at once.
-LoadingGame::Step missingStep(const char* name) {
-    return {name, [] { return std::shared_ptr<Store>(); }, [] {}, [] {}};
-}
-
 // The `locked` level of the main-city row of that system, if there is one.
 std::optional<double> unlockLevel(const char* system) {
     const auto row = TableMetaHelper::getRowByField("zhucheng", system, "system");
@@ -65,18 +65,12 @@ std::vector<std::string> buildingAnims() {
 
 std::vector<LoadingGame::Step> LoadingGame::steps(double level) {
     std::vector<Step> list = {
-        missingStep("NatureModels"),
-        missingStep("FragmentModels"),
-        modelStep<EquipModels>("EquipModels"),
-        missingStep("TreasureModels"),
-        missingStep("FairyModels"),
-        modelStep<EmbattleModels>("EmbattleModels"),
-        modelStep<GuardModels>("GuardModels"),
-        missingStep("LevelChapterModels"),
-        modelStep<ChatModels>("ChatModels"),
-        modelStep<MailModels>("MailModels"),
-        modelStep<PackageModels>("PackageModels"),
-        modelStep<ShopModels>("ShopModels"),
+        modelStep<NatureModels>("NatureModels"),   modelStep<FragmentModels>("FragmentModels"),
+        modelStep<EquipModels>("EquipModels"),     modelStep<TreasureModels>("TreasureModels"),
+        modelStep<FairyModels>("FairyModels"),     modelStep<EmbattleModels>("EmbattleModels"),
+        modelStep<GuardModels>("GuardModels"),     modelStep<LevelChapterModels>("LevelChapterModels"),
+        modelStep<ChatModels>("ChatModels"),       modelStep<MailModels>("MailModels"),
+        modelStep<PackageModels>("PackageModels"), modelStep<ShopModels>("ShopModels"),
     };
     if (const auto locked = unlockLevel("ShowAstrology"); locked && level >= *locked) {
         list.push_back(modelStep<AstrologyModels>("AstrologyModels"));
@@ -169,11 +163,6 @@ void LoadingGame::runStep(Queue& queue, std::size_t index) {
     const Step& step = steps_[index];
     debug_time(step.name);
     const std::shared_ptr<Store> store = step.store();
-    if (!store) {
-        printLog("LOADING", "the store %s is not available yet: its step passes", step.name);
-        stepDone(queue, index);
-        return;
-    }
     step.destroy();
     const auto held = queue.shared_from_this();
     const auto self = weak();

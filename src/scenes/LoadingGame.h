@@ -28,8 +28,8 @@ class LoadingGame : public CCBView {
     static constexpr double kStartPercent = 2;
     static constexpr double kBarMove = 0.2;
 
-    // One model the loading fills: its class name (the log timer's label), its store (null while
-    // the model is not part of the build), how its records are emptied and how it loads.
+    // One model the loading fills: its class name (the log timer's label), its store, how its
+    // records are emptied and how it loads.
     struct Step {
         std::string name;
         std::function<std::shared_ptr<Store>()> store;

@@ -1,5 +1,6 @@
 #include "scenes/StandInMainScene.h"
 
+#include "controllers/MainController.h"
 #include "lib/App.h"
 #include "lib/Device.h"
 #include "lib/Display.h"
@@ -79,7 +80,11 @@ std::string StandInMainScene::text() const {
 }
 
 void StandInMainScene::onNodeEnter() {
-    GameHooks::runSyncPower();
+    if (MainController* dispatcher = MainController::getInstance()) {
+        dispatcher->syncPower();
+    } else {
+        printLog("APP", "no push dispatcher is running: the main city asks for no resync");
+    }
     platform::AnimationCache::shared().removeAll();
     platform::SpriteFrameCache::shared().removeUnusedSpriteFrames();
     platform::TextureCache::shared().removeUnusedTextures();

@@ -19,8 +19,8 @@
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
-#include "models/FragmentModels.h"
 #include "models/FairyModels.h"
+#include "models/FragmentModels.h"
 #include "models/GiftBoxModels.h"
 #include "models/GuardModels.h"
 #include "models/LevelChapterModels.h"
@@ -70,6 +70,7 @@
 #include "views/common/TurnTable.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
+#include "views/shared/RoleUpgradeBox.h"
 
 namespace qz {
 
@@ -115,30 +116,6 @@ void installCollections() {
     screens.fightPower = [] { return EmbattleModels::getFightPower(); };
 }
 
-// The item, fragment and treasure bags, refining and the skills: their stores, the treasures'
-// bonuses for the guard pipeline, and the item counts and uses the shortfall prompts reach.
-void installBagModels() {
-    NatureModels::setup();
-    FragmentModels::setup();
-    TreasureModels::setup();
-    RefiningModels::setup();
-    SkillModels::setup();
-    GuardModels::hooks().treasureUpInfo = [](const Record& treasure, int kind) {
-        const auto* held = dynamic_cast<const TreasureModels*>(&treasure);
-        return held ? held->getUpInfo(kind) : Json::object();
-    };
-    ScreenHooks::shared().outfitCount = [](int itemId) {
-        return static_cast<int>(NatureModels::getOutfitCount(itemId));
-    };
-    auto& props = PropsMiss::hooks();
-    props.use = [](int itemId, std::int64_t count) { NatureModels::use(itemId, static_cast<double>(count)); };
-    props.canUse = [](int itemId) -> std::optional<bool> {
-        const auto stack = NatureModels::findByAttribute("baseOutfit.id", itemId);
-        if (!stack) return std::nullopt;
-        return stack->canUse();
-    };
-}
-
 void installModels() {
     requireAccount();
     RoleModels::setup();
@@ -149,7 +126,7 @@ void installModels() {
         DestinyModels::forget();
     };
     installCollections();
-    installBagModels();
+    Wiring::installBagModels();
     Wiring::installPetsAndDungeon();
 }
 
@@ -219,6 +196,10 @@ void installSession() {
     AppHooks::shared().destroySocketController = [] { SocketController::destroyInstance(); };
     AppHooks::shared().destroyMainController = [] { MainController::destroyInstance(); };
     auto& session = SocketController::hooks();
+    MainController::hooks().roleUpgradeBox = [](const Json& levelUp, int) {
+        const Json level = levelUp.value("level", Json());
+        RoleUpgradeBox::open(levelUp.value("roleAttrs", Json::object()), level.is_number() ? level.get<double>() : 0);
+    };
     session.initMainController = [] { MainController::init(); };
     session.destroyMainController = [] { MainController::destroyInstance(); };
     session.otherLogin = [] {
@@ -249,6 +230,30 @@ void installScenes() {
 }
 
 }  // namespace
+
+// The item, fragment and treasure bags, refining and the skills: their stores, the treasures'
+// bonuses for the guard pipeline, and the item counts and uses the shortfall prompts reach.
+void Wiring::installBagModels() {
+    NatureModels::setup();
+    FragmentModels::setup();
+    TreasureModels::setup();
+    RefiningModels::setup();
+    SkillModels::setup();
+    GuardModels::hooks().treasureUpInfo = [](const Record& treasure, int kind) {
+        const auto* held = dynamic_cast<const TreasureModels*>(&treasure);
+        return held ? held->getUpInfo(kind) : Json::object();
+    };
+    ScreenHooks::shared().outfitCount = [](int itemId) {
+        return static_cast<int>(NatureModels::getOutfitCount(itemId));
+    };
+    auto& props = PropsMiss::hooks();
+    props.use = [](int itemId, std::int64_t count) { NatureModels::use(itemId, static_cast<double>(count)); };
+    props.canUse = [](int itemId) -> std::optional<bool> {
+        const auto stack = NatureModels::findByAttribute("baseOutfit.id", itemId);
+        if (!stack) return std::nullopt;
+        return stack->canUse();
+    };
+}
 
 // The spirit pets and the dungeon's chapters and levels; the fighting pet's buffs reach the cards.
 void Wiring::installPetsAndDungeon() {

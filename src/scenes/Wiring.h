@@ -14,6 +14,8 @@ public:
     // The pets' and the dungeon's share of install(): their stores, and the fighting pet's buffs
     // for the guard cards' pipeline (for tests that set up the collections alone).
     static void installPetsAndDungeon();
+    // The item, fragment, treasure, refining and skill stores and their hooks (install() runs it).
+    static void installBagModels();
 };
 
 }  // namespace qz

@@ -27,9 +27,11 @@ int actionOf(unsigned seed, int id, int call) {
     return static_cast<int>(h % 9);
 }
 
-// Runs one script on a side: `Side` binds, unbinds and triggers listeners named by number.
+// Runs one script on a side: `Side` binds, unbinds and triggers listeners named by number. It
+// starts with `initial` listeners on "x" and "y" and one on each of `names` more events (long lists
+// and many names are kept differently).
 template <class Side>
-std::vector<std::string> run(Side& side, unsigned seed) {
+std::vector<std::string> run(Side& side, unsigned seed, int initial, int names) {
     std::vector<std::string> log;
     std::map<int, int> calls;
     int next = 0;
@@ -73,10 +75,12 @@ std::vector<std::string> run(Side& side, unsigned seed) {
         return true;
     };
     side.listener = &listener;
-    for (int i = 0; i < 6; ++i) side.bind(i % 2 ? "y" : "x", next++);
+    for (int i = 0; i < initial; ++i) side.bind(i % 2 ? "y" : "x", next++);
+    for (int k = 0; k < names; ++k) side.bind("n" + std::to_string(k), next++);
     side.bind("x", 0);  // one callback bound twice
     for (int round = 0; round < 12; ++round) {
-        log.push_back(side.trigger(round % 3 ? "x" : "y") ? "true" : "false");
+        const std::string name = names && round % 4 == 1 ? "n" + std::to_string(round % names) : round % 3 ? "x" : "y";
+        log.push_back(side.trigger(name) ? "true" : "false");
         log.push_back(side.hasListener("x") ? "has" : "none");
     }
     return log;
@@ -139,10 +143,17 @@ struct Plain {
 };
 
 TEST(EventsDispatch, ListenersThatChangeTheListsSeeWhatThePlainRuleGives) {
-    for (unsigned seed = 1; seed <= 200; ++seed) {
-        Real real;
-        Plain plain;
-        ASSERT_EQ(run(real, seed), run(plain, seed)) << "seed " << seed;
+    struct Shape {
+        int initial;
+        int names;
+    };
+    for (const Shape shape : {Shape{6, 0}, Shape{40, 0}, Shape{6, 12}, Shape{40, 12}}) {
+        for (unsigned seed = 1; seed <= 200; ++seed) {
+            Real real;
+            Plain plain;
+            ASSERT_EQ(run(real, seed, shape.initial, shape.names), run(plain, seed, shape.initial, shape.names))
+                << "seed " << seed << ", " << shape.initial << " listeners, " << shape.names << " more names";
+        }
     }
 }
 

@@ -142,6 +142,44 @@ TEST_F(StoreTest, SaveOfAViewWritesDeclaredAttributesOnly) {
     EXPECT_EQ(ranked->field("level"), 2);
 }
 
+// One model twice: one keeps Record's hooks, so its save writes plain fields; one has a load hook
+// that does nothing, so its save loads the attributes.
+class PlainCard : public qz::Model<PlainCard> {};
+class HookedCard : public qz::Model<HookedCard> {
+public:
+    void loaded(const Json& fields) override { (void)fields; }
+};
+
+template <class T>
+std::vector<Json> savedRecords() {
+    T::setup("T", {"name", "level", "absent"});
+    T::refresh(Json::parse(R"([{"id": 1, "name": "a", "level": 1, "x": 0}, {"id": 2, "name": "b"}])"));
+    const auto middle = T::find(1);
+    middle->set("name", "m");
+    const auto outer = T::cast(middle->clone());  // a view of a view: both writes are saved
+    outer->set("level", 5);
+    outer->save();
+    middle->save();
+    const auto second = T::find(2);
+    second->set("level", Json());
+    second->set("x", 9);  // not declared
+    second->save();
+    T::store()->records()->front()->save();  // a stored record saved as it is
+    T::create({{"name", "c"}, {"absent", nullptr}});
+    std::vector<Json> out;
+    for (const auto& record : *T::store()->records()) out.push_back(record->ownFields());
+    T::destroyAll();
+    return out;
+}
+
+TEST(StoreSave, PlainFieldsAreSavedAsTheLoadRoadSavesThem) {
+    const auto plain = savedRecords<PlainCard>();
+    EXPECT_EQ(plain, savedRecords<HookedCard>());
+    ASSERT_EQ(plain.size(), 3u);
+    EXPECT_EQ(plain[0], (Json{{"id", 1}, {"cid", "c-1"}, {"name", "m"}, {"level", 5}, {"x", 0}}));
+    EXPECT_EQ(plain[1], (Json{{"id", 2}, {"cid", "c-2"}, {"name", "b"}, {"level", nullptr}}));
+}
+
 TEST_F(StoreTest, CreateStoresDeclaredAttributesIdAndCidOnly) {
     const auto created = Card::create({{"name", "ash"}, {"level", 2}, {"undeclared", true}});
     ASSERT_TRUE(created);
@@ -315,6 +353,12 @@ TEST_F(StoreTest, ErrorsInsideSaveOrRefreshLeaveTheStoreAsItWas) {
     EXPECT_EQ(Ranked::store()->records()->back()->field("level"), 1);
     EXPECT_EQ(Ranked::store()->records()->back()->field("seen"), 1);
     EXPECT_EQ(ids(*Ranked::store()), (std::vector<Json>{2, 1}));
+    // A field the hook adds is taken away again.
+    const auto fresh = Ranked::find(2);
+    ASSERT_EQ(fresh->lookup("seen"), nullptr);
+    fresh->set("level", "boom");
+    EXPECT_THROW(fresh->save(), std::runtime_error);
+    EXPECT_EQ(Ranked::store()->records()->front()->lookup("seen"), nullptr);
 
     // The same during create and refresh: nothing goes in.
     EXPECT_THROW(Ranked::create({{"id", 3}, {"level", "boom"}}), std::runtime_error);

@@ -55,13 +55,6 @@ struct BagsEndToEnd : testsupport::GameServerTest {
         qz::GameConfig::shared().reset();
         platform::FileUtils::shared().setSearchPaths(previousPaths);
     }
-    bool until(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1200); }
-    bool raised(const std::shared_ptr<qz::Store>& store, const char* event, const std::function<void()>& start) {
-        bool heard = false;
-        auto handle = store->one(event, [&] { heard = true; });
-        start();
-        return until([&] { return heard; });
-    }
     std::size_t sent(const std::string& service) const {
         std::size_t n = 0;
         for (const auto& request : game.requests()) n += request.service == service;

@@ -14,6 +14,7 @@
 #include "models/FairyModels.h"
 #include "models/GuardModels.h"
 #include "models/RoleModels.h"
+#include "models/SkillModels.h"
 #include "platform/FileUtils.h"
 #include "platform/scene/Director.h"
 #include "scenes/Wiring.h"
@@ -89,7 +90,8 @@ struct Tables : ::testing::Environment {
             "16":{"id":16,"paramKey":"FIGHT_SPEED_RATE","value":1.5}})");
         write("all_keys",
               R"({"1":{"id":1,"animal":"id,name,quality,piece,skill,base_skill,buff_attr,atk,def,hp,mdef,sp",
-            "mercenary":"id,name,grow,quality,atk,def,hp,mdef,sp","equip":"id,name,type,quality","level_chapter":"id,name,type","level":"id,instance,sequence"}})");
+            "mercenary":"id,name,grow,quality,atk,def,hp,mdef,sp","equip":"id,name,type,quality","level_chapter":"id,name,type","level":"id,instance,sequence",
+            "skill":"id,name,intro"}})");
         for (const char* empty : {"equip", "treasure", "points", "mercenary_exp", "destiny", "mercenary_talent",
                                   "mercenary_relation", "suit", "strong"})
             write(empty, "{}");
@@ -118,6 +120,7 @@ struct FairyTest : testsupport::ClientTest {
         GuardModels::setup();
         qz::EquipModels::setup();
         qz::EmbattleModels::setup();
+        qz::SkillModels::setup();
         Natures::setup("NatureModels", {"id", "baseOutfit.id", "lapNum"});
         qz::ModelHooks nature;
         nature.store = [] { return Natures::store(); };
@@ -213,11 +216,13 @@ TEST_F(FairyTest, StatsBuffsAndPrices) {
 
     EXPECT_EQ(p->getSkills(), (Json{{{"id", 400201}, {"lock", false}, {"unlockLv", "1"}},
                                     {{"id", 400101}, {"lock", true}, {"unlockLv", "10"}}}));
-    const Json infos = p->getSkillInfos();
-    EXPECT_EQ(infos[0]["name"], "龙胆");
-    EXPECT_EQ(infos[0]["isBase"], true);
-    EXPECT_EQ(infos[1]["isBase"], false);
-    EXPECT_EQ(infos[1]["lock"], "row") << "a field the skill row has stays";
+    const auto infos = p->getSkillInfos();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0]->field("name"), "龙胆");
+    EXPECT_EQ(infos[0]->field("lock"), false);
+    EXPECT_EQ(infos[0]->field("isBase"), true);
+    EXPECT_EQ(infos[1]->field("isBase"), false);
+    EXPECT_EQ(infos[1]->field("lock"), "row") << "a field the skill row has stays";
 
     FairyModels::maxLevel() = 5;
     EXPECT_EQ(p->getLevelUpConsumption(), std::make_tuple(1200.0, 1200.0, 5.0)) << "at the cap";

@@ -16,17 +16,22 @@
 #include "models/DestinyModels.h"
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
+#include "models/FairyModels.h"
 #include "models/GuardModels.h"
 #include "models/RoleModels.h"
 #include "models/SkillEffectModels.h"
+#include "models/TreasureModels.h"
 #include "platform/FileUtils.h"
 #include "platform/NativeAlert.h"
 #include "platform/SilentAudioEngine.h"
 #include "platform/UserDefault.h"
 #include "platform/scene/Director.h"
+#include "scenes/Wiring.h"
 #include "support/ClientTest.h"
 #include "support/RecordingSession.h"
 #include "support/TableFolder.h"
+#include "views/ScreenHooks.h"
+#include "views/popups/PropsMiss.h"
 
 namespace {
 
@@ -109,7 +114,15 @@ struct Tables : ::testing::Environment {
         write("skill_effect", R"({"301":{"id":301,"baseAttrId":1},"302":{"id":302},"304":{"id":304}})");
         write("reward", R"({"1002":{"id":1002,"key":"coin","name":"银币"}})");
         write("nature", R"({"110005":{"id":110005,"name":"进阶丹"}})");
-        write("treasure", "{}");
+        // T1 (a talisman), and pet P with its realm rows: the real sources of the pipeline's row.
+        write("treasure", R"({"300001":{"id":300001,"name":"太平要术","quality":4,"base_outfit_type":6,"attr":"1:20",
+            "strong_attr":"1:4#3:2:0.01","lock1":"2:1:30:10","refine_attr":"8:5"}})");
+        write(
+            "animal",
+            R"({"3":{"id":3,"name":"灵猫","quality":3,"buff_attr":"5:2","atk":50,"def":20,"hp":400,"mdef":20,"sp":10}})");
+        write("animal_evolve",
+              R"({"1":{"id":1,"animal_id":3,"evolve_level":0,"basis_info":"1:5#3:40","basis_buff":"5:1#1:2:0.01"},
+            "2":{"id":2,"animal_id":3,"evolve_level":1,"basis_info":"1:8#3:60","basis_buff":"5:2"}})");
         write("points", "{}");
         write("system", R"({"1":{"id":1,"paramKey":"EQUIPMENT_ID_ZONE","value":"200000:299999"},
             "2":{"id":2,"paramKey":"TREASURE_ID_ZONE","value":"300000:399999"},
@@ -128,7 +141,9 @@ struct Tables : ::testing::Environment {
             "all_keys",
             R"({"1":{"id":1,"mercenary":"id,name,grow,quality,is_tunshi,atk,def,hp,mdef,sp,hurt,talent,basis_fetters,lead_skill",
             "equip":"id,name,type,quality,grow,atk,def,hp,mdef,sp,strong_attr,suit,sale_price","destiny":"id,attr,star,grow,quality",
-            "skill_effect":"id,baseAttrId"}})");
+            "skill_effect":"id,baseAttrId","treasure":"id,name,quality,base_outfit_type,attr,strong_attr,lock1,refine_attr",
+            "nature":"id,name","skill":"id,name,intro,icon","animal":"id,name,quality,buff_attr,atk,def,hp,mdef,sp",
+            "level_chapter":"id,name","level":"id,instance,sequence"}})");
     }
     void TearDown() override { folder.reset(); }
     void write(const std::string& name, const std::string& text) const { folder->write(name, text); }
@@ -180,8 +195,10 @@ struct GuardTest : testsupport::ClientTest {
     ~GuardTest() override {
         GuardModels::hooks() = {};
         qz::RoleModels::hooks() = {};
-        qz::ModelRegistry::unregisterKind("treasure");
-        qz::ModelRegistry::unregisterKind("nature");
+        for (const char* kind : {"treasure", "nature", "equip_fragment", "mercenary_fragment", "treasure_fragment"})
+            qz::ModelRegistry::unregisterKind(kind);
+        qz::PropsMiss::hooks() = {};
+        qz::ScreenHooks::shared().outfitCount = nullptr;
         qz::DestinyModels::forget();
         qz::StoreRegistry::destroyAll();
         qz::StoreRegistry::clear();
@@ -331,6 +348,23 @@ TEST_F(GuardTest, PipelineGivesTheFiguresOfEachCase) {
     session.answer({{"strongNum", 3}, {"strongCoinSum", 450}});
     expectStats(*GuardModels::find(11), {616, 230, 3045, 176.4, 65, 5}, "clothes enhanced");
     EXPECT_NEAR(GuardModels::find(11)->getFightPower(), 1647.62, 1e-6);
+}
+
+// The row of the stand-ins above from the real stores as the wiring fills them: T1 at enhance 5 and
+// refine 1 in slot 1 (atk 40 and crit 5 added, hp 5 %), pet P at level 5 fighting (sp 6).
+TEST_F(GuardTest, RealTreasureAndPetGiveTheSameRow) {
+    fill();
+    member(11, 1);
+    qz::Wiring::installBagModels();
+    qz::Wiring::installPetsAndDungeon();
+    qz::TreasureModels::refresh(
+        Json::array({{{"id", 51}, {"baseOutfit.id", 300001}, {"position", 1}, {"strongNum", 5}, {"refineNum", 1}}}));
+    qz::FairyModels::refresh(Json::array(
+        {{{"id", 31}, {"baseAnimal.id", 3}, {"level", 5}, {"exp", 1200}, {"realm", 0}, {"status", 1}, {"crit", 0}}}));
+    GuardModels::find(11)->reCalc();
+    expectStats(*GuardModels::find(11), {616, 206, 3045, 176.4, 65, 5}, "T1 and P");
+    EXPECT_FALSE(GuardModels::find(11)->lookup("crit"));
+    EXPECT_NEAR(GuardModels::find(11)->getFightPower(), 1628.42, 1e-6);
 }
 
 TEST_F(GuardTest, LeaderTakesTheDestinyRowOnceAndTwice) {

@@ -15,14 +15,19 @@
 #include "models/EmbattleModels.h"
 #include "models/EquipModels.h"
 #include "models/FairyModels.h"
+#include "models/FragmentModels.h"
 #include "models/GuardModels.h"
 #include "models/LevelChapterModels.h"
 #include "models/LevelModels.h"
+#include "models/NatureModels.h"
 #include "models/RoleModels.h"
+#include "models/TreasureModels.h"
 #include "platform/FileUtils.h"
 #include "scenes/Wiring.h"
 #include "support/FramePump.h"
 #include "support/GameServerTest.h"
+#include "views/ScreenHooks.h"
+#include "views/popups/PropsMiss.h"
 
 namespace {
 
@@ -45,24 +50,18 @@ struct PetsDungeonEndToEnd : testsupport::GameServerTest {
         qz::EmbattleModels::setup();
         qz::DestinyModels::setup();
         qz::DestinyModels::load();
+        qz::Wiring::installBagModels();
         qz::Wiring::installPetsAndDungeon();
-        // The bag check reads the treasure bag too; an empty one stands in until its store lands.
-        if (!qz::ModelRegistry::find("treasure")) {
-            qz::ModelHooks treasure;
-            treasure.className = "treasure";
-            treasure.count = [] { return std::size_t(0); };
-            treasure.bagSize = [] { return 50.0; };
-            qz::ModelRegistry::registerKind("treasure", treasure);
-            standIn = true;
-        }
     }
     ~PetsDungeonEndToEnd() override {
         GuardModels::hooks() = {};
         qz::StoreRegistry::destroyAll();
         qz::StoreRegistry::clear();
-        qz::ModelRegistry::unregisterKind("mercenary");
-        qz::ModelRegistry::unregisterKind("equip");
-        if (standIn) qz::ModelRegistry::unregisterKind("treasure");
+        for (const char* kind :
+             {"mercenary", "equip", "treasure", "nature", "equip_fragment", "mercenary_fragment", "treasure_fragment"})
+            qz::ModelRegistry::unregisterKind(kind);
+        qz::PropsMiss::hooks() = {};
+        qz::ScreenHooks::shared().outfitCount = nullptr;
         qz::SocketController::destroyInstance();
         qz::GameConfig::shared().reset();
         platform::FileUtils::shared().setSearchPaths(previousPaths);
@@ -70,7 +69,6 @@ struct PetsDungeonEndToEnd : testsupport::GameServerTest {
     static double sp(int card) { return GuardModels::find(card)->get("sp").get<double>(); }
 
     std::vector<std::string> previousPaths;
-    bool standIn = false;
 };
 
 TEST_F(PetsDungeonEndToEnd, PetsLoadFightAndGrowAgainstTheServer) {
@@ -109,6 +107,7 @@ TEST_F(PetsDungeonEndToEnd, PetsLoadFightAndGrowAgainstTheServer) {
 TEST_F(PetsDungeonEndToEnd, DungeonLoadFightAndMopUpAgainstTheServer) {
     // The bag check before a fight reads the bags' sizes.
     ASSERT_TRUE(raised(qz::EquipModels::store(), "refresh", [] { qz::EquipModels::load(); }));
+    ASSERT_TRUE(raised(qz::TreasureModels::store(), "refresh", [] { qz::TreasureModels::load(); }));
     ASSERT_TRUE(raised(GuardModels::store(), "refresh", [] { GuardModels::load(); }));
     ASSERT_TRUE(raised(LevelChapterModels::store(), "refresh", [] { LevelChapterModels::load(); }));
     EXPECT_EQ(LevelChapterModels::count(), 5u);
@@ -145,6 +144,58 @@ TEST_F(PetsDungeonEndToEnd, DungeonLoadFightAndMopUpAgainstTheServer) {
     EXPECT_EQ(LevelModels::getWipeLeftTime(), "00:10:00");
     LevelModels::clearWipe();
     ASSERT_TRUE(until([] { return !LevelModels::getWipeLeftTime(); }));
+}
+
+TEST_F(PetsDungeonEndToEnd, LoadingRoadItemsPetFightAndMopUp) {
+    // The loading screen's order: items, the three fragment bags (a reply and a "refresh" each),
+    // equipment, treasures, pets, the team, the cards, the dungeon.
+    ASSERT_TRUE(raised(qz::NatureModels::store(), "refresh", [] { qz::NatureModels::load(); }));
+    std::vector<std::size_t> pieces;
+    qz::FragmentModels::store()->bind("refresh", [&] { pieces.push_back(qz::FragmentModels::count()); });
+    qz::FragmentModels::load();
+    ASSERT_TRUE(until([&] { return pieces.size() == 3; }));
+    EXPECT_EQ(pieces, (std::vector<std::size_t>{1, 2, 5}));
+    ASSERT_TRUE(raised(qz::EquipModels::store(), "refresh", [] { qz::EquipModels::load(); }));
+    ASSERT_TRUE(raised(qz::TreasureModels::store(), "refresh", [] { qz::TreasureModels::load(); }));
+    ASSERT_TRUE(raised(FairyModels::store(), "refresh", [] { FairyModels::load(); }));
+    ASSERT_TRUE(raised(qz::EmbattleModels::store(), "refresh", [] { qz::EmbattleModels::load(); }));
+    ASSERT_TRUE(raised(GuardModels::store(), "refresh", [] { GuardModels::load(); }));
+    ASSERT_TRUE(raised(LevelChapterModels::store(), "refresh", [] { LevelChapterModels::load(); }));
+    EXPECT_EQ(qz::NatureModels::count(), 6u);
+    EXPECT_EQ(FairyModels::count(), 2u);
+    EXPECT_EQ(LevelModels::count(), 8u);
+
+    // Seven pills over the stacks of five and four: two requests and two "onUse".
+    std::vector<Json> used;
+    qz::NatureModels::store()->bind("onUse", [&](const qz::Args& args) { used.push_back(qz::arg<Json>(args, 0)); });
+    qz::NatureModels::use(90001, 7);
+    ASSERT_TRUE(until([&] { return used.size() == 2; }));
+    EXPECT_EQ(qz::NatureModels::getOutfitCount(90001), 2);
+
+    // Pet 502 goes into battle: one combatant, the members rebuilt without P's sp 6.
+    const double before = sp(2);
+    ASSERT_TRUE(raised(GuardModels::store(), "update", [] { FairyModels::find(502)->goIntoBattle(); }));
+    EXPECT_EQ(FairyModels::findAllByAttribute("status", 1).size(), 1u);
+    EXPECT_DOUBLE_EQ(sp(2), before - 3);
+
+    // A won fight, then a mop-up of three through the fight check.
+    const auto role = qz::RoleModels::curRole();
+    role->set("physical", 50);
+    role->save();
+    const double reiki = role->get("reiki", 0).get<double>();
+    std::vector<std::string> events;
+    LevelModels::store()->bind("fight_result", [&] { events.push_back("fight_result"); });
+    LevelModels::store()->bind("wipe_results", [&] { events.push_back("wipe_results"); });
+    LevelModels::find(1012)->battleReport(1, 1);
+    ASSERT_TRUE(until([&] { return events.size() == 1; }));
+    const auto level = LevelModels::find(1001);
+    EXPECT_TRUE(level->checkFight(6 * 3, 3, [level] { level->doWipe(1, 3); }));
+    ASSERT_TRUE(until([&] { return events.size() == 2; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"fight_result", "wipe_results"}));
+    EXPECT_EQ(LevelModels::find(1012)->get("npcStatus1"), 1);
+    EXPECT_EQ(LevelModels::find(1001)->get("fightCount"), 5);
+    EXPECT_EQ(qz::RoleModels::curRole()->get("reiki").get<double>(), reiki + 10 + 15);
+    EXPECT_EQ(LevelModels::getWipeLeftTime(), "00:10:00");
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileUtils.h"
+#include "platform/scene/ParticleDescription.h"
+#include "platform/scene/SceneError.h"
 #include "platform/scene/SpriteFrameCache.h"
 #include "platform/scene/TextureCache.h"
 #include "platform/skeleton/Armature.h"
@@ -78,6 +81,17 @@ TEST_F(SkeletonValidateTest, EveryCommittedSheetIsSound) {
     const auto files = committed(".plist");
     ASSERT_FALSE(files.empty());
     for (const std::string& file : files) {
+        // The .plist paths also hold particle files, which read as such, with their image there.
+        const std::string bytes = FileUtils::shared().getStringFromFile(file);
+        if (bytes.find("\"qz-particle\"") != std::string::npos) {
+            try {
+                const auto particles = ParticleDescription::parse(bytes, file);
+                EXPECT_TRUE(std::filesystem::is_regular_file(particles.texture)) << particles.texture;
+            } catch (const SceneError& e) {
+                ADD_FAILURE() << e.what();
+            }
+            continue;
+        }
         EXPECT_TRUE(SpriteFrameCache::shared().addSpriteFramesWithFile(file)) << console.text();
     }
 }
@@ -95,6 +109,9 @@ TEST_F(SkeletonValidateTest, DocumentedExamplesAreSound) {
     const bool read = SpriteFrameCache::shared().addSpriteFramesWithFile((dir / "fire-1.plist").string());
     std::filesystem::remove_all(dir);
     EXPECT_TRUE(read) << console.text();
+    const std::string particles = example("docs/particle-format.md", "## Example");
+    ASSERT_FALSE(particles.empty());
+    EXPECT_NO_THROW(ParticleDescription::parse(particles, "docs/particle-format.md"));
 }
 
 }  // namespace

@@ -94,15 +94,17 @@ TEST_F(LoadingGameTest, ALoginWithARoleLoadsTheModelsInOrderAndOpensTheStandInCi
     qz::app().bind("MainScene_enter", [&] { ++entered; });
     ASSERT_TRUE(untilMainCity());
 
-    EXPECT_EQ(loadingServices(), (Names{"BAG.openBag 1", "MERCENARY.openMercenaryUI", "BAG.openBag 7",
-                                        "EMAIL.getAllEmails", "ROLE.openAwardUI", "MALL.openShopUI"}));
+    // The fragments' three requests go out together and the next step starts at the first reply.
+    EXPECT_EQ(loadingServices(),
+              (Names{"BAG.openBag 3", "BAG.openBag 4", "BAG.openBag 5", "BAG.openBag 6", "BAG.openBag 1",
+                     "BAG.openBag 2", "ANIMAL.openAnimalUI", "MERCENARY.openMercenaryUI", "BAG.openBag 7",
+                     "INSTANCE.getInstanceInfo", "EMAIL.getAllEmails", "ROLE.openAwardUI", "MALL.openShopUI"}));
     // The bar starts at 2 % and moves by one twelfth a step, the chat step passing at once.
     EXPECT_TRUE(console.contains("[LOADING] 12 steps: 2.0%"));
     for (const char* line : {"step 1/12 NatureModels: 8.3%", "step 3/12 EquipModels: 25.0%",
                              "step 9/12 ChatModels: 75.0%", "step 12/12 ShopModels: 100.0%"}) {
         EXPECT_TRUE(console.contains(line)) << line;
     }
-    EXPECT_TRUE(console.contains("the store NatureModels is not available yet"));
     EXPECT_TRUE(console.contains("the main city is not built yet: a stand-in scene stands in for MainScene"));
 
     const auto city = running<qz::StandInMainScene>();
@@ -129,12 +131,14 @@ TEST_F(LoadingGameTest, AFailedStepAsksToTryAgainAndTheRetryGoesOn) {
         clock, [this] { return !shown<qz::DialogView>().empty(); }, 1200));
     const auto dialog = shown<qz::DialogView>().front();
     EXPECT_EQ(dialog->getNode<platform::Label>("txt")->getString(), LoadingGame::kFailed);
-    EXPECT_FALSE(console.contains("step 3/12"));
+    EXPECT_FALSE(console.contains("step 1/12"));
     dialog->emit("confirm");
     ASSERT_TRUE(untilMainCity());
     const Names services = loadingServices();
     ASSERT_GE(services.size(), 2u);
-    EXPECT_EQ(services[0], services[1]);  // the equipment asked again
+    // The item bag is refused and asked again.
+    EXPECT_EQ(services[0], "BAG.openBag 3");
+    EXPECT_EQ(services[1], "BAG.openBag 3");
     EXPECT_TRUE(console.contains("step 12/12 ShopModels: 100.0%"));
 }
 

@@ -218,6 +218,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"SceneFactory RoleScene", [] { return qz::SceneFactory::has("RoleScene"); }},
         {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
+        {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

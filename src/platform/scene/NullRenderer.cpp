@@ -12,8 +12,9 @@ void NullRenderer::endFrame() {
     ++frames_;
 }
 
-void NullRenderer::drawQuad(const DrawQuad&) {
+void NullRenderer::drawQuad(const DrawQuad& quad) {
     ++current_.quads;
+    if (quad.particle) ++current_.particles;
 }
 void NullRenderer::drawText(const DrawText&) {
     ++current_.texts;

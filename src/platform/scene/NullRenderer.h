@@ -11,6 +11,7 @@ class NullRenderer : public Renderer {
 public:
     struct Counts {
         std::size_t quads = 0;
+        std::size_t particles = 0;  // of the quads, those that are particles
         std::size_t texts = 0;
         std::size_t solids = 0;
         std::size_t clips = 0;

@@ -26,6 +26,8 @@ struct DrawQuad {
     bool radialReverse = false;
     // The texture repeats: a texture rectangle past the image's edges tiles it.
     bool repeat = false;
+    // One particle of a particle system (drawn like any quad; the null renderer counts them).
+    bool particle = false;
 };
 
 // One line of text; `origin` is its lower left corner in the node's space.

@@ -388,6 +388,16 @@ void SdlRenderer::drawQuad(const DrawQuad& quad) {
     const Rect& r = quad.rect;
     if (!(r.size.width > 0) || !(r.size.height > 0) || !r.size.isFinite()) return;
     const Texture* tex = quad.texture;
+    if (!tex && quad.particle) {
+        // A labelled box per particle would bury the scene; a particle without its image is a
+        // square of its colour.
+        const std::vector<Vertex> box = {{r.getMinX(), r.getMinY(), 0, 0},
+                                         {r.getMaxX(), r.getMinY(), 0, 0},
+                                         {r.getMaxX(), r.getMaxY(), 0, 0},
+                                         {r.getMinX(), r.getMaxY(), 0, 0}};
+        fan(nullptr, box, quad.transform, quad.color, quad.opacity);
+        return;
+    }
     if (!tex) {
         drawPlaceholder(quad, quad.missingName);
         return;

@@ -1,0 +1,260 @@
+// The road a new player walks, end to end: the client's own start-up and wiring against the
+// development server's library on free ports, driven through taps and typed text only.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "controllers/SocketController.h"
+#include "data/GameConfig.h"
+#include "data/ModelRegistry.h"
+#include "lib/App.h"
+#include "lib/AppHooks.h"
+#include "lib/Config.h"
+#include "lib/Display.h"
+#include "lib/Entry.h"
+#include "lib/ErrorReport.h"
+#include "lib/RunningSkills.h"
+#include "lib/SceneFactory.h"
+#include "lib/StoreRegistry.h"
+#include "models/RoleModels.h"
+#include "models/UserModels.h"
+#include "net/GameSocket.h"
+#include "platform/FileUtils.h"
+#include "platform/HttpClient.h"
+#include "platform/NativeAlert.h"
+#include "platform/NativeBridge.h"
+#include "platform/PlatformKind.h"
+#include "platform/RecordingNativeBridge.h"
+#include "platform/SilentAudioEngine.h"
+#include "platform/UserDefault.h"
+#include "platform/scene/Director.h"
+#include "platform/scene/EditBox.h"
+#include "platform/scene/Label.h"
+#include "platform/touch/TextInputInjector.h"
+#include "platform/touch/TouchInjector.h"
+#include "scenes/GameHooks.h"
+#include "scenes/LoginScene.h"
+#include "scenes/RoleScene.h"
+#include "scenes/StandInMainScene.h"
+#include "scenes/Wiring.h"
+#include "sdk/ChannelSetup.h"
+#include "sdk/ClientInfo.h"
+#include "sdk/Utils.h"
+#include "server/DevServer.h"
+#include "support/ClientTest.h"
+#include "support/FramePump.h"
+#include "update/HotUpdate.h"
+#include "views/CcbMap.h"
+#include "views/Loading.h"
+#include "views/ScreenHooks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qz::Json;
+
+constexpr const char* kKey = "5e6f7a8b9c0d1e2f3";
+
+template <class T>
+std::shared_ptr<T> running() {
+    return std::dynamic_pointer_cast<T>(platform::Director::shared().getRunningScenePtr());
+}
+
+platform::Vec2 centreOf(const platform::Node& node) {
+    const auto size = node.getContentSize();
+    return node.convertToWorldSpace({size.width / 2, size.height / 2});
+}
+
+// A package folder whose content is the checkout's, but for build settings that send the client to
+// the development server on its free port, and a channel key of the test's own.
+class RoadTest : public testsupport::ClientTest {
+protected:
+    RoadTest()
+        : dev({0, "/backstage/", "test", kKey}, [this](const std::string& line) {
+              std::lock_guard lock(linesMutex);
+              lines.push_back(line);
+          }) {
+        root = fs::temp_directory_path() / ("qz_road_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const fs::path base = root / "pkg";
+        fs::create_directories(base / "res/config");
+        fs::create_directories(root / "data");
+        const fs::path checkout = fs::current_path();
+        fs::create_directory_symlink(checkout / "ccb", base / "ccb");
+        for (const auto& entry : fs::directory_iterator(checkout / "res")) {
+            if (entry.path().filename() != "config") {
+                fs::create_directory_symlink(entry.path(), base / "res" / entry.path().filename());
+            }
+        }
+        for (const char* file : {"channels.json", "block_words.txt"}) {
+            fs::copy_file(checkout / "res/config" / file, base / "res/config" / file);
+        }
+        std::ofstream(base / "res/config/channel_keys.json") << Json{{"com.drolm.player.test", kKey}}.dump();
+        std::ifstream in(checkout / "res/config/build.json");
+        Json build = Json::parse(in);
+        build["G_UPDATESERVER"] = "http://127.0.0.1:" + std::to_string(dev.httpPort()) + "/backstage/";
+        build["G_REPORTSERVER"] = "http://127.0.0.1:" + std::to_string(dev.httpPort());
+        std::ofstream(base / "res/config/build.json") << build.dump();
+        packageFolder = base.string() + "/";
+
+        auto& files = platform::FileUtils::shared();
+        previousPaths = files.getSearchPaths();
+        files.setWritablePath((root / "data").string());
+        platform::NativeBridge::setShared(&bridge);
+        platform::AudioEngine::setShared(&audio);
+        platform::NativeAlert::setShared(&nativeAlert);
+        platform::Director::shared().reset();
+        platform::Director::shared().attachTo(clock);
+        dev.game().pollFromFrames();
+        qz::Wiring::install();
+    }
+    ~RoadTest() override {
+        platform::HttpClient::shared().reset();
+        qz::SocketController::destroyInstance();
+        if (auto spinner = qz::Loading::getInstance()) spinner->hide();
+        qz::Loading::destroyInstance();
+        clock.advance(1.0 / 60);
+        entry.reset();
+        qz::HotUpdate::unload();
+        qz::App::unload();
+        qz::UserModels::unload();
+        qz::GameConfig::shared().reset();
+        qz::ErrorReport::setAccountHook({});
+        for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article"})
+            qz::ccb_map().remove(row);
+        qz::ScreenHooks::clear();
+        qz::GameHooks::clear();
+        qz::SceneFactory::clear();
+        qz::SocketController::hooks() = {};
+        qz::StoreRegistry::clear();
+        qz::RoleModels::hooks() = {};
+        qz::ModelRegistry::unregisterKind("mercenary");
+        qz::ModelRegistry::unregisterKind("equip");
+        qz::AppHooks::clear();
+        qz::Entry::clearStages();
+        qz::ChannelSetup::reset();
+        qz::ClientInfo::shared().reset();
+        qz::Utils::reset();
+        for (auto name : qz::RunningSkills::kClasses) qz::RunningSkills::of(name).clear();
+        qz::GameSocket::debugNet() = false;
+        qz::Config::current() = qz::Config{};
+        qz::G_serverInfo() = Json();
+        platform::UserDefault::setShared(nullptr);
+        platform::NativeAlert::setShared(nullptr);
+        platform::AudioEngine::setShared(nullptr);
+        platform::NativeBridge::setShared(nullptr);
+        platform::resetPlatformKind();
+        platform::Director::shared().reset();
+        qz::display::load();
+        auto& files = platform::FileUtils::shared();
+        files.setSearchPaths(previousPaths);
+        files.setWritablePath("");
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    bool until(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1800); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) clock.advance(1.0 / 60);
+    }
+    // The test login box: the account typed into the edit box, then 确定; then "login_btn".
+    void typeAccountAndLogIn(const std::string& account) {
+        ASSERT_TRUE(until([] { return running<qz::LoginScene>() && running<qz::LoginScene>()->accountBox(); }));
+        const auto scene = running<qz::LoginScene>();
+        const auto box = scene->accountBox();
+        touch.tap(centreOf(*box));
+        while (!box->getText().empty()) ASSERT_TRUE(typing.deleteBackward());
+        ASSERT_TRUE(typing.insertText(account));
+        touch.tap(centreOf(*scene->getChildByName(qz::LoginScene::kAccountView)->getChildByName("confirm")));
+        frames(2);
+        ASSERT_EQ(scene->accountBox(), nullptr);
+        ASSERT_FALSE(scene->chosenServer().empty());
+        touch.tap(centreOf(*scene->layout()->getNode("login_btn")));
+    }
+    std::vector<std::string> served() {
+        std::lock_guard lock(linesMutex);
+        return lines;
+    }
+    // The game services served after the role's entry, without the connection number.
+    std::vector<std::string> loadingServices() {
+        std::vector<std::string> found;
+        bool entered = false;
+        for (const std::string& line : served()) {
+            const auto service = line.substr(line.find(' ', 5) + 1);
+            if (line.rfind("game #", 0) != 0) continue;
+            if (entered) found.push_back(service);
+            if (service == "ROLE.roleEnterGame") entered = true;
+        }
+        return found;
+    }
+
+    fs::path root;
+    std::string packageFolder;
+    std::vector<std::string> previousPaths;
+    platform::RecordingNativeBridge bridge;
+    platform::SilentAudioEngine audio;
+    platform::NativeAlert nativeAlert;
+    platform::TouchInjector touch;
+    platform::TextInputInjector typing;
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    gameserver::DevServer dev;
+    std::unique_ptr<qz::Entry> entry;
+};
+
+TEST_F(RoadTest, ANewPlayerTypesAnAccountCreatesARoleLoadsAndReachesTheMainCity) {
+    entry = std::make_unique<qz::Entry>(packageFolder);
+    ASSERT_TRUE(entry->run());
+    typeAccountAndLogIn("road-player");
+
+    // The account has no role: role creation, a preset name from the dice, then create.
+    ASSERT_TRUE(until([] { return running<qz::RoleScene>() != nullptr; }));
+    const auto roles = running<qz::RoleScene>();
+    int cityEntries = 0;
+    qz::app().bind("MainScene_enter", [&] { ++cityEntries; });
+    touch.tap(centreOf(*roles->layout()->getNode("dice_btn")));
+    const std::string name = roles->nameBox()->getText();
+    ASSERT_FALSE(name.empty());
+    touch.tap(centreOf(*roles->layout()->getNode("create_role_btn")));
+
+    ASSERT_TRUE(until([] { return running<qz::StandInMainScene>() != nullptr; }));
+    EXPECT_EQ(loadingServices(),
+              (std::vector<std::string>{"BAG.openBag", "BAG.openBag", "BAG.openBag", "BAG.openBag", "BAG.openBag",
+                                        "BAG.openBag", "ANIMAL.openAnimalUI", "MERCENARY.openMercenaryUI",
+                                        "BAG.openBag", "INSTANCE.getInstanceInfo", "EMAIL.getAllEmails",
+                                        "ROLE.openAwardUI", "MALL.openShopUI"}));
+    EXPECT_TRUE(console.contains("[LOADING] 12 steps: 2.0%"));
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_TRUE(console.contains(qz::format("step %d/12 ", i))) << i;
+    }
+    EXPECT_TRUE(console.contains("step 12/12 ShopModels: 100.0%"));
+    const auto city = running<qz::StandInMainScene>();
+    EXPECT_NE(city->label()->getString().find(name), std::string::npos) << city->label()->getString();
+    EXPECT_EQ(cityEntries, 1);
+    EXPECT_TRUE(nativeAlert.shown().empty());
+
+    // No key, token or session id in the client's log.
+    const std::string log = console.text();
+    EXPECT_EQ(log.find(kKey), std::string::npos);
+    EXPECT_EQ(log.find("token="), std::string::npos);
+    EXPECT_EQ(log.find("sessionid"), std::string::npos);
+    EXPECT_EQ(log.find("sessionId"), std::string::npos);
+
+    // After the soft restart the same account goes straight from the login to the loading.
+    qz::app().reset();
+    typeAccountAndLogIn("road-player");
+    bool sawRoleScene = false;
+    ASSERT_TRUE(until([&] {
+        sawRoleScene = sawRoleScene || running<qz::RoleScene>() != nullptr;
+        return running<qz::StandInMainScene>() != nullptr;
+    }));
+    EXPECT_FALSE(sawRoleScene);
+    EXPECT_EQ(qz::RoleModels::curRole()->field("name"), name);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
+}
+
+}  // namespace
