@@ -396,6 +396,41 @@ TEST_F(FightViewTest, CreateLaysASwallowingViewOverTheRunningSceneAndPreloadWith
     EXPECT_TRUE(console.contains("FightPreLoad is not available yet"));
 }
 
+TEST_F(FightViewTest, AWaveWalksInWhileTheBackgroundTurnsAndTheBossWithoutStageStartsAtOnce) {
+    auto v = view();
+    ASSERT_TRUE(v->mapView);
+    EXPECT_EQ(v->mapView->getParent(), v->getNode("map_layer1").get());
+    EXPECT_EQ(v->mapJinView->getParent(), v->getNode("map_layer2").get());
+    v->addLeftUnit(1, unit("h1"));
+    v->addRightUnit(1, unit("boss", 1, false, true));
+    platform::Scheduler::shared().setTimeScale(1);
+    const double start = clock.nowSeconds();
+    std::vector<std::string> events;
+    std::vector<double> times;
+    for (const char* name : {"fight_map_move_start", "fight_npc_show", "fight_map_move_end"}) {
+        qz::app().bind(name, [&, name] {
+            events.push_back(name);
+            times.push_back(clock.nowSeconds() - start);
+        });
+    }
+    double doneAt = -1;
+    v->move(5, [&] { doneAt = clock.nowSeconds() - start; });
+    auto boss = v->getUnitNodeById("boss");
+    EXPECT_FALSE(boss->isVisible());
+    EXPECT_NE(boss->getPosition(), v->getNode("npc_pos_1")->getPosition());
+    clock.advance(5.05);
+    EXPECT_TRUE(boss->isVisible());
+    EXPECT_EQ(boss->getPosition(), v->getNode("npc_pos_1")->getPosition());
+    clock.advance(1.5);
+    EXPECT_EQ(events, (std::vector<std::string>{"fight_map_move_start", "fight_npc_show", "fight_map_move_end"}));
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_NEAR(times[0], 0, 0.02);
+    EXPECT_NEAR(times[1], 3, 0.02);
+    EXPECT_NEAR(times[2], 5, 0.02);
+    EXPECT_NEAR(doneAt, 5.9, 0.05);
+    EXPECT_EQ(std::dynamic_pointer_cast<qz::PlaceholderFighter>(v->getUnitNodeById("h1"))->animation(), "Stand");
+}
+
 TEST_F(FightViewTest, ALayoutWithoutAnOutletTheViewNeedsIsRefusedByName) {
     Json layout = Json::parse(platform::FileUtils::shared().getStringFromFile(FightView::kLayout));
     auto& children = layout["root"]["children"];

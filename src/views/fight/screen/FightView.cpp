@@ -140,8 +140,12 @@ void FightView::setUp() {
     need("x1_btn")->setVisible(false);
     need("pass_btn")->setVisible(false);
 
-    // The background views of the options come with the map layers' own content; until then the
-    // layers stay empty.
+    if (!fields().value("no_map", false)) {
+        mapView = fight::FightMapView::create(fields());
+        mapJinView = fight::FightMapJinView::create(fields());
+        need("map_layer1")->addChild(mapView);
+        need("map_layer2")->addChild(mapJinView);
+    }
     energyFull_ = need("energy_bar")->getContentSize();
     need("toolbar")->setVisible(false);
     makeSpeed();
@@ -167,6 +171,7 @@ FightView::Fighter& FightView::place(std::vector<Fighter>& army, const fight::Fi
     f.fighter = made.fighter;
     f.isFairy = unit.isFairy;
     f.isBoss = unit[fight::FightUnit::is_boss] == 1;
+    f.entry = std::make_shared<FightViewFighter>(made.node, *made.fighter, factory_, f.isBoss, unit.baseNpcId);
     return f;
 }
 
@@ -265,6 +270,23 @@ void FightView::updateBatch(int current, int total) {
 void FightView::showUI() {
     const bool pet = std::any_of(leftArmy.begin(), leftArmy.end(), [](const Fighter& f) { return f.isFairy; });
     if (pet) need("toolbar")->setVisible(true);
+}
+
+void FightView::move(double seconds, std::function<void()> done) {
+    entry_.move(seconds, std::move(done));
+}
+
+void FightView::showBoss(std::function<void()> done) {
+    entry_.showBoss(std::move(done));
+}
+void FightView::hideBoss() {
+    entry_.hideBoss();
+}
+void FightView::showBossWarning() {
+    entry_.showBossWarning();
+}
+void FightView::showStartAnim(std::function<void()> done) {
+    entry_.showStartAnim(std::move(done));
 }
 
 void FightView::loadLeftFairySkills(const Json& skills) {
@@ -579,6 +601,8 @@ void FightView::onNodeCleanup() {
     shade.reset();
     doFairySkill_ = nullptr;
     fight_controller.reset();
+    mapView.reset();
+    mapJinView.reset();
     mapLayer1_.reset();
     ViewStatic::onNodeCleanup();
 }

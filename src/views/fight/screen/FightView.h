@@ -10,7 +10,12 @@
 #include "lib/Controller.h"
 #include "platform/scene/Scene.h"
 #include "views/ViewStatic.h"
+#include "views/fight/FightMapJinView.h"
+#include "views/fight/FightMapView.h"
 #include "views/fight/FightView.h"
+#include "views/fight/FightWaveEntry.h"
+#include "views/fight/screen/FightViewFighter.h"
+#include "views/fight/screen/FightViewStage.h"
 #include "views/fight/screen/FighterFactory.h"
 
 namespace qz {
@@ -67,6 +72,13 @@ class FightView : public ViewStatic<FightView>, public fight::FightView {
     void updateBatch(int current, int total);
     void showUI();
 
+    // A wave's entry (docs/battle-view.md); `move` needs the background.
+    void move(double seconds, std::function<void()> done);
+    void showBoss(std::function<void()> done);
+    void hideBoss();
+    void showBossWarning();
+    void showStartAnim(std::function<void()> done);
+
     // The whole fight (named apart from the node's own pause and resume, which they build on).
     void pauseFight();
     void resumeFight();
@@ -103,6 +115,7 @@ class FightView : public ViewStatic<FightView>, public fight::FightView {
         fight::FighterNode* fighter = nullptr;
         bool isFairy = false;
         bool isBoss = false;
+        std::shared_ptr<fight::FightEntryFighter> entry;
     };
     class FairySkill {
     public:
@@ -122,6 +135,9 @@ class FightView : public ViewStatic<FightView>, public fight::FightView {
     // Pet skills playing now: the shade and the slow motion hold while any plays.
     int is_animal_skilling = 0;
     platform::NodePtr shade;
+    // The background views; null with `no_map`.
+    std::shared_ptr<fight::FightMapView> mapView;
+    std::shared_ptr<fight::FightMapJinView> mapJinView;
     // The driver; released once when the player quits.
     std::shared_ptr<Controller> fight_controller;
 
@@ -141,6 +157,8 @@ private:
     void onQuit();
 
     FighterFactory factory_;
+    FightViewStage stage_{*this};
+    fight::FightWaveEntry entry_{stage_};
     platform::NodePtr mapLayer1_;
     std::function<void(long)> doFairySkill_;
     platform::Size energyFull_;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/scene/Node.h"
 #include "views/fight/FightUnit.h"
@@ -22,6 +23,8 @@ public:
     std::function<Made(const fight::FightUnit& unit, bool enemy)> make;
     // Shows or hides the fighter's hp bar widget.
     std::function<void(platform::Node& node, bool visible)> setBarsVisible;
+    // The length of one of the fighter's animations; 0 when its figure has none (left empty: 0).
+    std::function<double(platform::Node& node, const std::string& animation)> animationDuration;
 
     bool valid() const { return make && setBarsVisible; }
 };

@@ -21,6 +21,8 @@ FighterFactory PlaceholderFighter::factory() {
     f.setBarsVisible = [](platform::Node& node, bool visible) {
         if (auto* p = dynamic_cast<PlaceholderFighter*>(&node)) p->bar().setVisible(visible);
     };
+    // No figure, so no animation of any length: a boss enters without its "Stage".
+    f.animationDuration = [](platform::Node&, const std::string&) { return 0.0; };
     return f;
 }
 
