@@ -4,8 +4,8 @@
 
 namespace qz::fight {
 
-void AppFightEventSink::trigger(const std::string& name, const Json& args) {
-    if (const auto bus = App::current()) bus->trigger(name, Args{view, std::any(args)});
+void AppFightEventSink::trigger(const FightEvent& event) {
+    if (const auto bus = App::current()) bus->trigger(event.name(), Args{view, std::any(event.args())});
 }
 
 }  // namespace qz::fight

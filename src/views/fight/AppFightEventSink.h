@@ -10,7 +10,7 @@ namespace qz::fight {
 // event's record after. Without an application object the event goes nowhere.
 class AppFightEventSink : public FightEventSink {
 public:
-    void trigger(const std::string& name, const Json& args) override;
+    void trigger(const FightEvent& event) override;
     // The battle view the listeners get; the battle scene sets it when it opens.
     std::any view;
 };

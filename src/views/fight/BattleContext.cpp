@@ -1,5 +1,7 @@
 #include "views/fight/BattleContext.h"
 
+#include <charconv>
+
 namespace qz::fight {
 
 BattleContext::BattleContext(const FightTables& t, const FightGuardSource* g, FightConfig c, std::uint64_t seed)
@@ -13,7 +15,10 @@ long BattleContext::nextUnitNumber(const FightUnitModels& store) {
 }
 
 std::string BattleContext::nextEffectId() {
-    return "effect_" + std::to_string(++effectCounter_);
+    // Written in place: the text fits a string's own buffer, so nothing is allocated or moved twice.
+    char text[32] = "effect_";
+    const auto end = std::to_chars(text + 7, text + sizeof text, ++effectCounter_).ptr;
+    return std::string(text, end);
 }
 
 const SkillModels* BattleContext::skill(long id) {
@@ -42,7 +47,7 @@ const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const
                                                                            const SkillModels& s) {
     const auto& extra = unit.getAdditionEffects(s.id);
     if (extra.empty()) return s.effectModels;
-    std::string key = unit.id + "#" + std::to_string(s.id);
+    auto key = std::make_tuple(static_cast<const FightUnitModels*>(unit.parent()), unit.number, s.id);
     auto it = unitSkillEffects_.find(key);
     if (it != unitSkillEffects_.end()) return it->second;
     std::vector<const SkillEffectModels*> all = s.effectModels;

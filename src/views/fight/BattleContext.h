@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "views/fight/FightConfig.h"
@@ -68,7 +70,8 @@ private:
     std::uint64_t unitsGeneration_ = 1;  // the first effect id drawn is effect_2
     std::unordered_map<long, SkillModels> skills_;
     std::unordered_map<long, SkillEffectModels> effects_;
-    std::unordered_map<std::string, std::vector<const SkillEffectModels*>> unitSkillEffects_;
+    // By unit (store and number: no text to build per action) and skill.
+    std::map<std::tuple<const FightUnitModels*, long, long>, std::vector<const SkillEffectModels*>> unitSkillEffects_;
 };
 
 }  // namespace qz::fight

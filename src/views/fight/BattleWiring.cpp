@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "lib/StoreRegistry.h"
+#include "platform/scene/ParticleSystem.h"
 #include "views/fight/AppFightConfig.h"
 #include "views/fight/GuardCardSource.h"
 #include "views/fight/StaticFightTables.h"
+#include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 #include "views/fight/screen/PlaceholderFighter.h"
 
@@ -35,6 +37,10 @@ void BattleWiring::install() {
     StoreRegistry::registerStore("SkillModels", [] {
         if (client().context) client().context->forgetTables();
     });
+    // The particle entries of effect rows play through the platform's particle system.
+    VfxHelper::particleMaker() = [](const std::string& file) -> platform::NodePtr {
+        return platform::ParticleSystem::create(file);
+    };
     // The battle screen's fighters; the preload hook stays empty until the fight preload exists.
     qz::FightView::fighterFactory() = qz::PlaceholderFighter::factory();
 }

@@ -53,6 +53,19 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
     const auto count = [](double n, std::size_t size) {
         return n <= 0 ? std::size_t{0} : std::min(size, static_cast<std::size_t>(n));
     };
+    // Each instance is made in its place in `applied` and held by its target from there; a failed
+    // chance takes it back. The shown form adds the side and the target (the held one has neither).
+    const auto take = [&](FightUnit& target, EffectInstance& made, bool own) {
+        EffectInstance& shown =
+            !applied.empty() && &made == &applied.back() ? made : applied.emplace_back(std::move(made));
+        if (!target.takeEffect(shown, caster, random)) {
+            applied.pop_back();
+            return;
+        }
+        shown.is_own = own;
+        shown.unit_id = target.id;
+        target.save();
+    };
     for (const SkillEffectModels* e : effects) {
         EffectInstance inst;
         inst.effect = e;
@@ -60,11 +73,7 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
         inst.id = ctx.nextEffectId();
         if (e->effect_scope == 1) {
             for (const HitRecord& h : hits) inst.damage += h.damage;
-            if (auto shown = caster.setEffect(std::move(inst), caster, random)) {
-                shown->is_own = true;
-                shown->unit_id = caster.id;
-                applied.push_back(std::move(*shown));
-            }
+            take(caster, inst, true);
         } else if (e->effect_scope == 2) {
             std::vector<FightUnit*> candidates;
             candidates.reserve(skill.type == 3 ? targets.size() : members.size());
@@ -72,13 +81,9 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
                 if (u != &caster) candidates.push_back(u);
             random.shuffle(candidates);
             for (std::size_t i = 0, n = count(e->effect_num, candidates.size()); i < n; ++i) {
-                EffectInstance copy = inst;
+                EffectInstance& copy = applied.emplace_back(inst);
                 copy.id = ctx.nextEffectId();
-                if (auto shown = candidates[i]->setEffect(std::move(copy), caster, random)) {
-                    shown->is_own = true;
-                    shown->unit_id = candidates[i]->id;
-                    applied.push_back(std::move(*shown));
-                }
+                take(*candidates[i], copy, true);
             }
         } else if (e->effect_scope == 3) {
             std::vector<std::size_t> order(targets.size());
@@ -88,14 +93,10 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
                 FightUnit* t = targets[order[k]];
                 const HitRecord& h = hits[order[k]];
                 if (t->isGod() || h.is_miss) continue;
-                EffectInstance copy = inst;
+                EffectInstance& copy = applied.emplace_back(inst);
                 copy.id = ctx.nextEffectId();
                 copy.damage = h.damage;
-                if (auto shown = t->setEffect(std::move(copy), caster, random)) {
-                    shown->is_own = false;
-                    shown->unit_id = t->id;
-                    applied.push_back(std::move(*shown));
-                }
+                take(*t, copy, false);
             }
         }
     }

@@ -28,6 +28,7 @@ public:
     bool is_own = false;
     std::string unit_id;
     bool hasImpact = false;
+    bool indexed = false;  // in its caster's expiry index (applied by `setEffect` from a unit in a store)
     std::string impact_attribute;
     double impact_value = 0;
 

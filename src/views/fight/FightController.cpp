@@ -37,8 +37,8 @@ FightController::FightController(BattleContext& ctx, FightView& view, FightEvent
         pet->onChange = [this](FightUnit& p) { ownPetChanged(p); };
         view_->loadLeftFairySkills(pet->getFairySkills());
         view_->setLeftFairy(*pet);
-        view_->onDoFairySkill([this, alive = std::weak_ptr<bool>(alive_)](long skillId) {
-            if (alive.expired() || released_) return;
+        view_->onDoFairySkill([this, alive = life_.token()](long skillId) {
+            if (!alive.alive() || released_) return;
             if (FightUnit* p = ctx_.HeroModels.getFairy()) pHero->doSkill(*p, *pNpc, skillId);
         });
     }
@@ -57,7 +57,7 @@ FightController::~FightController() {
 void FightController::release() {
     if (released_) return;
     released_ = true;
-    *alive_ = false;
+    life_.end();
     for (FightUnitModels* s : {&ctx_.HeroModels, &ctx_.NpcModels})
         if (FightUnit* pet = s->getFairy()) pet->onChange = nullptr;
     shot_queue.clear();
@@ -109,8 +109,8 @@ bool FightController::beginRound() {
     if (isOver()) {
         // Nothing will play, so no player ends the fight: end it at the next frame unless one still runs.
         view_->performWithDelay(
-            [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired() && running_ == 0) finish(false);
+            [this, alive = life_.token()] {
+                if (alive.alive() && running_ == 0) finish(false);
             },
             0);
         return false;
@@ -155,8 +155,8 @@ void FightController::play(TeamController& side, TeamController& enemy, ActionRe
     player->onNextAttack = [this, pet] { handOver(pet); };
     player->onAllEnd = [this] { finish(false); };
     player->onEnd = [this, raw] { playerEnded(raw); };
-    if (pet && advance) events_.trigger("fairy_skill_before", Json{{"own", ownPet}});
-    if (boss) events_.trigger("boss_skill_before", Json::object());
+    if (pet && advance) events_.trigger(FightEvent{FightEvent::Kind::FairySkillBefore, ownPet, 0});
+    if (boss) events_.trigger(FightEvent{FightEvent::Kind::BossSkillBefore, false, 0});
     ++running_;
     if (pet) ++petsPlaying_;
     live_.push_back(Playing{std::move(player), pet, ownPet, advance, boss});
@@ -169,16 +169,16 @@ void FightController::playerEnded(ActionPlayer* raw) {
     if (it == live_.end()) return;  // ended twice
     const Playing ended{nullptr, it->pet, it->ownPet, it->advance, it->boss};
     --running_;
-    if (ended.pet && ended.advance) events_.trigger("fairy_skill_after", Json{{"own", ended.ownPet}});
-    if (ended.boss) events_.trigger("boss_skill_after", Json::object());
+    if (ended.pet && ended.advance) events_.trigger(FightEvent{FightEvent::Kind::FairySkillAfter, ended.ownPet, 0});
+    if (ended.boss) events_.trigger(FightEvent{FightEvent::Kind::BossSkillAfter, false, 0});
     const bool reapDue = done_.empty();
     done_.push_back(std::move(it->player));
     live_.erase(it);
     // Ended players go at the next frame (this one is still running); one reap takes them all.
     if (reapDue)
         view_->performWithDelay(
-            [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (!alive.expired()) reap();
+            [this, alive = life_.token()] {
+                if (alive.alive()) reap();
             },
             0);
     if (ended.pet) petEnded();
@@ -231,9 +231,9 @@ void FightController::ownPetChanged(FightUnit& pet) {
     }
     const double energy = pet[FightUnit::energy];
     view_->performWithDelay(
-        [this, alive = std::weak_ptr<bool>(alive_), energy] {
-            if (alive.expired() || released_ || isAnimalSkilling()) return;
-            events_.trigger("fight_fairy_can_skill", Json{{"energy", energy}});
+        [this, alive = life_.token(), energy] {
+            if (!alive.alive() || released_ || isAnimalSkilling()) return;
+            events_.trigger(FightEvent{FightEvent::Kind::FairyCanSkill, false, energy});
         },
         0.15);
 }
@@ -257,8 +257,8 @@ void FightController::playAnimalAttrUpVfx(const Json* upInfo, std::function<void
         for (const auto& [name, value] : upInfo->items()) {
             const double v = value.is_number() ? value.get<double>() : 0;
             view_->performWithDelay(
-                [node, name = std::string(name), v, alive = std::weak_ptr<bool>(alive_)] {
-                    if (!alive.expired()) node->showState(name, v);
+                [node, name = std::string(name), v, alive = life_.token()] {
+                    if (alive.alive()) node->showState(name, v);
                 },
                 0.3 * k++);
         }

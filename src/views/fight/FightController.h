@@ -10,6 +10,7 @@
 #include "views/fight/FightEventSink.h"
 #include "views/fight/FightLogEntry.h"
 #include "views/fight/FightView.h"
+#include "views/fight/LifeSlot.h"
 #include "views/fight/TeamController.h"
 
 namespace qz::fight {
@@ -49,8 +50,9 @@ public:
     int runningPlayers() const { return running_; }
     bool isAnimalSkilling() const { return petsPlaying_ > 0; }
     bool released() const { return released_; }
-    // Expires when the controller is gone: what a delay on the view checks before it reaches in.
-    std::weak_ptr<bool> aliveToken() const { return alive_; }
+    // Dead once the controller is released or gone: what a delay on the view checks before it
+    // reaches in. Small enough that the delay's callback needs no allocation.
+    LifeSlot::Token aliveToken() const { return life_.token(); }
     FightLog* log() const { return log_; }
 
 private:
@@ -80,7 +82,7 @@ private:
     };
     std::vector<Playing> live_;
     std::vector<std::unique_ptr<ActionPlayer>> done_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifeSlot life_;
     int running_ = 0;
     int petsPlaying_ = 0;
     bool pending_ = false;

@@ -167,7 +167,13 @@ const std::vector<long>& FightUnit::getAdditionEffects(long skillId) const {
 }
 
 std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const FightUnit& caster, FightRandom& random) {
-    if (random.uniform() > inst.effect->probability / 10000) return std::nullopt;
+    if (!takeEffect(inst, caster, random)) return std::nullopt;
+    save();
+    return inst;
+}
+
+bool FightUnit::takeEffect(EffectInstance& inst, const FightUnit& caster, FightRandom& random) {
+    if (random.uniform() > inst.effect->probability / 10000) return false;
     if (inst.effect->base_value_type == 3 && inst.effect->occasion == 2) inst.amount -= 1;
     inst.attack_num = caster[attack_num];
     inst.atker_id = caster.id;
@@ -179,9 +185,17 @@ std::optional<EffectInstance> FightUnit::setEffect(EffectInstance inst, const Fi
         inst.impact_attribute = inst.effect->attr_name;
         inst.impact_value = *impact;
     }
+    if (caster.parent() && parent_) {
+        inst.indexed = true;
+        const Cast cast{inst.attack_num + inst.amount, parent_, number};
+        const auto at = std::upper_bound(caster.casts_.begin(), caster.casts_.end(), cast.due,
+                                         [](double due, const Cast& c) { return due < c.due; });
+        caster.casts_.insert(at, cast);
+        caster.castsChanged_ = true;
+        ++indexedEffects_;
+    }
     take_effects.push_back(inst);
-    save();
-    return inst;
+    return true;
 }
 
 std::vector<EffectInstance> FightUnit::refreshEffects() {
@@ -214,8 +228,31 @@ std::vector<EffectInstance> FightUnit::removeExpireEffects() {
     return expired;
 }
 
+void FightUnit::markDue() const {
+    const double now = stat[attack_num];
+    if (casts_.empty() || (quietAt_ == now && !castsChanged_)) return;
+    auto it =
+        std::lower_bound(casts_.begin(), casts_.end(), now, [](const Cast& c, double due) { return c.due < due; });
+    bool waiting = false;
+    while (it != casts_.end() && it->due == now) {
+        const FightUnit* holder = it->holderModels->findNumber(it->holderNumber);
+        if (!holder || holder->isDie()) {
+            waiting = true;  // a holder down now, whose effect still waits
+            ++it;
+            continue;
+        }
+        // The scan this mark brings removes the effect, so its entry goes.
+        holder->expiryDue_ = true;
+        it = casts_.erase(it);
+    }
+    // Nothing is due at this attack number until it moves on or this unit casts again.
+    quietAt_ = waiting ? std::numeric_limits<double>::quiet_NaN() : now;
+    castsChanged_ = false;
+}
+
 void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
     bool any = false;
+    std::size_t indexed = 0;
     const std::uint64_t generation = parent_->context().unitsGeneration();
     for (std::size_t i = 0; i < take_effects.size();) {
         EffectInstance& inst = take_effects[i];
@@ -227,6 +264,7 @@ void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
             inst.atker_generation = generation;
         }
         if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
+            if (inst.indexed) ++indexed;
             ++i;
             continue;
         }
@@ -237,6 +275,8 @@ void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
         take_effects.erase(take_effects.begin() + static_cast<std::ptrdiff_t>(i));
         any = true;
     }
+    indexedEffects_ = indexed;
+    expiryDue_ = false;
     if (any) save();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,6 +109,16 @@ public:
 
     const std::vector<long>& getAdditionEffects(long skillId) const;
     std::optional<EffectInstance> setEffect(EffectInstance instance, const FightUnit& caster, FightRandom& random);
+    // `setEffect` on `instance` in place, without the closing `save()` (the caller's): false when
+    // the chance fails.
+    bool takeEffect(EffectInstance& instance, const FightUnit& caster, FightRandom& random);
+    // The expiry index. An effect expires when its caster's attack number equals the number at
+    // which it was applied plus its `amount`, so each caster keeps what it cast by that number:
+    // `markDue` marks the living holders of what this unit cast that is due now (the scan the mark
+    // brings removes it), and `mayExpire` tells whether a scan of this unit's effects can find
+    // anything to remove.
+    void markDue() const;
+    bool mayExpire() const { return expiryDue_ || take_effects.size() != indexedEffects_; }
     std::vector<EffectInstance> refreshEffects();
     std::vector<EffectInstance> removeExpireEffects();
     // The same, appending to `out` (the action being built) instead of a list of their own.
@@ -117,7 +128,20 @@ public:
     Json getFairySkills() const { return isFairy && fairySkills ? *fairySkills : Json::array(); }
 
 private:
+    class Cast {
+    public:
+        double due = 0;  // the caster's attack number at which it expires
+        const FightUnitModels* holderModels = nullptr;
+        long holderNumber = 0;
+    };
     bool hasType(int type) const;
+    // Sorted by `due`; an entry may outlive its effect (then it only costs a scan).
+    mutable std::vector<Cast> casts_;
+    std::size_t indexedEffects_ = 0;  // effects in `take_effects` that their caster's index has
+    mutable bool expiryDue_ = false;
+    // The attack number at which `casts_` has nothing due (NaN: none known).
+    mutable double quietAt_ = std::numeric_limits<double>::quiet_NaN();
+    mutable bool castsChanged_ = false;
     FightUnitModels* parent_ = nullptr;
 };
 

@@ -16,7 +16,7 @@ void InstantPlayer::start() {
     // The view may outlive this player (a controller released mid-fight).
     view_.performWithDelay(
         [this, alive = controller_.aliveToken()] {
-            if (!alive.expired()) finish();
+            if (alive.alive()) finish();
         },
         0);
 }

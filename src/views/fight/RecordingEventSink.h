@@ -8,17 +8,18 @@
 
 namespace qz::fight {
 
-// Keeps the app events a fight raised, with the time `clock` gives (0 without one).
+// Keeps the app events a fight raised, typed, with the time `clock` gives (0 without one).
 class RecordingEventSink : public FightEventSink {
 public:
     class Event {
     public:
-        std::string name;
-        Json args;
+        FightEvent event;
         double at = 0;
+        const std::string& name() const { return event.name(); }
+        Json args() const { return event.args(); }
     };
     explicit RecordingEventSink(std::function<double()> clock = {}) : clock_(std::move(clock)) {}
-    void trigger(const std::string& name, const Json& args) override;
+    void trigger(const FightEvent& event) override;
     std::vector<Event> events;
     std::vector<std::string> names() const;
 

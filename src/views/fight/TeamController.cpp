@@ -132,9 +132,12 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
     else
         a[FightUnit::energy] += s.anger;
     a.save();
-    record.take_effects = Effect::distribute(ctx, s, ctx.skillEffectsOf(a, s), a, models.members(), targets, hits);
-    removeExpireEffects(record.less_effects);
-    enemy.removeExpireEffects(record.less_effects);
+    const std::vector<const SkillEffectModels*>& effects = ctx.skillEffectsOf(a, s);
+    // Only a side-wide effect reads the living members: no list to make for the others.
+    const bool sideWide = std::any_of(effects.begin(), effects.end(), [](auto* e) { return e->effect_scope == 2; });
+    record.take_effects =
+        Effect::distribute(ctx, s, effects, a, sideWide ? models.members() : std::vector<FightUnit*>{}, targets, hits);
+    removeExpireEffects(record.less_effects, enemy);
     record.atker_id = a.id;
     record.skill_id = s.id;
     record.skill_name = s.name;
@@ -142,11 +145,18 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
     return record;
 }
 
-void TeamController::removeExpireEffects(std::vector<EffectInstance>& out) {
-    for (const auto& u : models.units()) {
-        if (u->isDie() || u->take_effects.empty()) continue;
-        u->removeExpireEffects(out);
-    }
+// Only the holders the casters' expiry index marks (or whose effects the index lacks) are scanned:
+// this side's, then the enemy's.
+void TeamController::removeExpireEffects(std::vector<EffectInstance>& out, TeamController& enemy) {
+    BattleContext& ctx = models.context();
+    // A mark left on a holder that was not scanned (no effects left) only costs one scan later.
+    for (const FightUnitModels* side : {&ctx.HeroModels, &ctx.NpcModels})
+        for (const auto& c : side->units()) c->markDue();
+    for (const FightUnitModels* side : {&models, &enemy.models})
+        for (const auto& u : side->units()) {
+            if (u->isDie() || u->take_effects.empty() || !u->mayExpire()) continue;
+            u->removeExpireEffects(out);
+        }
 }
 
 void TeamController::refreshEffects(std::vector<EffectInstance>& out) {

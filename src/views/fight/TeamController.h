@@ -31,9 +31,9 @@ public:
     // Picks among this side's living units.
     std::vector<FightUnit*> getTargets(const FightUnit& attacker, int range, double num) const;
     // Round start: shows each unit's re-applied effects; returns them for the fight's log.
-    // Both append to `out`.
+    // Both append to `out`; the expiry check covers this side, then `enemy`.
     void refreshEffects(std::vector<EffectInstance>& out);
-    void removeExpireEffects(std::vector<EffectInstance>& out);
+    void removeExpireEffects(std::vector<EffectInstance>& out, TeamController& enemy);
     bool isAllDie() const { return models.isAllDie(); }
     FightUnit* getMember(int position) const;
 };

@@ -14,6 +14,7 @@
 #include "views/fight/FightController.h"
 #include "views/fight/InstantPlayer.h"
 #include "views/fight/RecordingFightView.h"
+#include "views/fight/VfxHelper.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ protected:
 
 TEST_F(BattleWiringTest, ShippedTablesPlayASixOnSixFightAndTheSoftRestartEmptiesTheStores) {
     EXPECT_TRUE(qz::StoreRegistry::isRegistered("SkillModels"));
+    ASSERT_TRUE(VfxHelper::particleMaker());
+    EXPECT_NE(VfxHelper::particleMaker()("vfx/drop_coin.plist"), nullptr);
     BattleContext& ctx = BattleWiring::fightContext();
     EXPECT_EQ(ctx.config.FIGHT_MAX_BOUTS, 30);
     EXPECT_EQ(ctx.config.FIGHT_ANIMAL_ADD_ANGER, 10);

@@ -192,7 +192,7 @@ TEST_F(FightFlowTest, OwnPetCastsAtOnceWithAutoOnNestedBeforeTheActor) {
     EXPECT_EQ(b.json()[0]["action"]["atker"]["id"], pet.id);
     EXPECT_EQ(b.json()[1]["action"]["atker"]["id"], b.hero(1).id);
     EXPECT_EQ(b.events.names(), (std::vector<std::string>{"fairy_skill_before"}));
-    EXPECT_EQ(b.events.events[0].args["own"], true);
+    EXPECT_EQ(b.events.events[0].args()["own"], true);
 }
 
 TEST_F(FightFlowTest, WithAutoOffThePlayerIsToldAfterAPauseUnlessAPetSkillPlays) {
@@ -217,7 +217,7 @@ TEST_F(FightFlowTest, WithAutoOffThePlayerIsToldAfterAPauseUnlessAPetSkillPlays)
         } else {
             ASSERT_EQ(battle.events.names(), (std::vector<std::string>{"fight_fairy_can_skill"}));
             EXPECT_DOUBLE_EQ(battle.events.events[0].at, 0.15);
-            EXPECT_EQ(battle.events.events[0].args["energy"], 45);
+            EXPECT_EQ(battle.events.events[0].args()["energy"], 45);
         }
     }
 }
