@@ -9,7 +9,7 @@
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
-#include "views/fight/screen/PlaceholderFighter.h"
+#include "views/fight/screen/HeroFighters.h"
 
 namespace qz::fight {
 
@@ -41,8 +41,9 @@ void BattleWiring::install() {
     VfxHelper::particleMaker() = [](const std::string& file) -> platform::NodePtr {
         return platform::ParticleSystem::create(file);
     };
-    // The battle screen's fighters; the preload hook stays empty until the fight preload exists.
-    qz::FightView::fighterFactory() = qz::PlaceholderFighter::factory();
+    // The battle screen's fighters are the skeleton fighters; the preload hook stays empty until
+    // the fight preload exists.
+    qz::FightView::fighterFactory() = qz::HeroFighters::factory();
 }
 
 bool BattleWiring::installed() {

@@ -69,7 +69,8 @@ protected:
         role->save();
     }
     std::shared_ptr<FightView> view() {
-        auto v = FightView::build(Json::object());
+        // Plain fighters: these tests look at the view, not at the figures.
+        auto v = qz::CCBLayer::create<FightView>(Json::object(), qz::PlaceholderFighter::factory());
         stage->addChild(v);
         return v;
     }

@@ -163,7 +163,11 @@ FightView::Fighter& FightView::place(std::vector<Fighter>& army, const fight::Fi
     node.setAnchorPoint({0.5, 0});
     double scale = 1;
     if (unit.row && unit.row->contains("scale")) scale = ModelReply::numberOr((*unit.row)["scale"], 1);
-    node.setScale(enemy ? -scale : scale, scale);
+    if (factory_.setScale) {
+        factory_.setScale(node, enemy ? -scale : scale, scale);
+    } else {
+        node.setScale(enemy ? -scale : scale, scale);
+    }
     slot->getParent()->addChild(made.node, zOrder);
     Fighter& f = army.emplace_back();
     f.id = unit.id;

@@ -1,11 +1,11 @@
 #include "views/fight/screen/FightViewStage.h"
 
 #include "lib/App.h"
-#include "lib/Log.h"
 #include "lib/Music.h"
 #include "platform/scene/Label.h"
 #include "views/fight/FightMapJinView.h"
 #include "views/fight/FightMapView.h"
+#include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 
 namespace qz {
@@ -61,8 +61,7 @@ void FightViewStage::onFairyEnergyChange(double energy) {
 }
 
 void FightViewStage::shakeScreen() {
-    // The fighters' effect helpers shake the screen; until they are wired the entry goes on without.
-    printLog("FIGHT", "shakeScreen is not available yet");
+    fight::VfxHelper::shakeScreen();
 }
 
 void FightViewStage::playSound(const std::string& name) {

@@ -26,6 +26,9 @@ public:
     // The length of one of the fighter's animations; 0 when its figure has none (left empty: 0).
     std::function<double(platform::Node& node, const std::string& animation)> animationDuration;
 
+    // Scales the fighter's figure (x negative: mirrored); left empty, the node itself is scaled.
+    std::function<void(platform::Node& node, double sx, double sy)> setScale;
+
     bool valid() const { return make && setBarsVisible; }
 };
 
