@@ -8,6 +8,8 @@
 #include "views/fight/GuardCardSource.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
+#include "views/fight/screen/FightView.h"
+#include "views/fight/screen/HeroFighters.h"
 
 namespace qz::fight {
 
@@ -39,6 +41,9 @@ void BattleWiring::install() {
     VfxHelper::particleMaker() = [](const std::string& file) -> platform::NodePtr {
         return platform::ParticleSystem::create(file);
     };
+    // The battle screen's fighters are the skeleton fighters; the preload hook stays empty until
+    // the fight preload exists.
+    qz::FightView::fighterFactory() = qz::HeroFighters::factory();
 }
 
 bool BattleWiring::installed() {
