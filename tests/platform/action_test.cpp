@@ -174,6 +174,34 @@ TEST_F(ActionTest, ACallbackThatRemovesItsOwnNodeFreesItSafely) {
     EXPECT_TRUE(isNull(handle));
 }
 
+TEST_F(ActionTest, TargetsStepInTheOrderOfTheirFirstActionWhileNodesComeAndGo) {
+    std::vector<std::string> log;
+    auto note = [&](std::string name) { return CallFunc::create([&log, name] { log.push_back(name); }); };
+    auto a = staged();
+    auto b = staged();
+    auto c = staged();
+    for (const NodePtr& node : {a, b, c}) node->runAction(MoveBy::create(1, {1, 0}));
+    b->stopAllActions();
+    auto d = staged();
+    d->runAction(note("d"));  // may take the place b left: it still steps after c
+    NodePtr victim = Node::create();
+    victim->runAction(MoveBy::create(1, {1, 0}));
+    NodePtr fresh;
+    a->runAction(Sequence::create({note("a"), CallFunc::create([&] {
+                                       victim.reset();  // freed in the middle of the frame
+                                       fresh = staged();
+                                       fresh->runAction(note("fresh"));
+                                   })}));
+    c->runAction(note("c"));
+    clock.advance(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "d"}));  // what started in the frame waits
+    clock.advance(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "c", "d", "fresh"}));
+    EXPECT_EQ(director.actionManager().getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(fresh->getNumberOfRunningActions(), 0u);
+    EXPECT_NEAR(c->getPositionX(), 2.0 / 60, 1e-5);  // stepped in both frames
+}
+
 TEST_F(ActionTest, AThrowingCallbackIsReportedAndTheFrameGoesOn) {
     auto node = staged();
     node->runAction(CallFunc::create([] { throw std::runtime_error("bad callback"); }));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Scheduler.h"
@@ -28,6 +28,8 @@ public:
     void removeActionByTag(int tag, const Node* target);
     void removeAllActionsFromTarget(const Node* target);
     void removeAllActions();
+    // The target's destructor: stops its actions and never reads the node again.
+    void removeDestroyedTarget(const Node* target);
     ActionPtr getActionByTag(int tag, const Node* target) const;
     std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
     std::size_t getNumberOfRunningActions() const;
@@ -43,23 +45,35 @@ public:
     void ensureScheduled();
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // A target with actions. It lives in slots_ and the node keeps its slot (Node::actionSlot_),
+    // so that finding a target reads no map and dropping one frees nothing.
     struct Element {
-        Node* target = nullptr;
+        Node* target = nullptr;  // null: a free slot, or a node destroyed during a frame
         std::weak_ptr<Node> keep;
         std::vector<ActionPtr> actions;
+        std::size_t position = kNone;  // in order_
         bool paused = false;
-        bool dropped = false;  // out of byTarget_, still in order_ until it is compacted
     };
-    void removeAt(Element& element, std::size_t index);
-    // Forgets the target of an element that ran out of actions: one map erase, and order_ is
-    // compacted once the dropped elements are half of it, so that each removal costs O(1).
-    void drop(const std::shared_ptr<Element>& element);
-    // Forgets every element without actions (the end of a frame).
+    Element* find(const Node* target);
+    const Element* find(const Node* target) const;
+    void removeAt(std::size_t slot, std::size_t index);
+    void stopAll(std::size_t slot);
+    // Stops the target's actions; a destroyed target's slot also forgets the node at once.
+    void clearTarget(const Node* target, bool destroyed);
+    // Frees the slot of an element that ran out of actions. During a frame the slot waits for the
+    // frame's end, so that a slot being stepped is never handed to another target.
+    void drop(std::size_t slot);
+    void release(std::size_t slot);
+    // Frees every slot without actions and compacts order_ (the end of a frame).
     void dropEmpty();
+    void compact();
 
-    std::vector<std::shared_ptr<Element>> order_;
-    std::size_t dropped_ = 0;
-    std::unordered_map<const Node*, std::shared_ptr<Element>> byTarget_;
+    std::vector<Element> slots_;
+    std::vector<std::size_t> free_;
+    std::vector<std::size_t> order_;  // slots in the order of their first action; kNone: a hole
+    std::size_t holes_ = 0;
     ScheduleId timer_ = 0;
     int updating_ = 0;
 };

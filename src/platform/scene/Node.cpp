@@ -63,7 +63,7 @@ Node::~Node() {
         if (child) child->parent_ = nullptr;
     }
     Director& director = Director::shared();
-    director.actionManager().removeAllActionsFromTarget(this);
+    director.actionManager().removeDestroyedTarget(this);
     director.eventDispatcher().removeEventListenersForTarget(this);
     if (usesScheduler_) Scheduler::shared().unscheduleOwner(this);
 }

@@ -247,10 +247,13 @@ protected:
     void sortChildren() const;
 
 private:
+    friend class ActionManager;
+
     // The child stands in children_ (at its childIndex_).
     bool holds(const Node* child) const;
 
     Node* parent_ = nullptr;
+    mutable std::size_t actionSlot_ = 0;  // the action manager's slot of this node, plus one
     // Ordered by sortChildren; a removed child leaves a null hole there until then.
     mutable std::vector<NodePtr> children_;
     mutable std::size_t holes_ = 0;
