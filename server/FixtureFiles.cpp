@@ -37,7 +37,8 @@ Json readFile(const fs::path& path, const qz::ServiceMeta& schema, const std::st
     if (!error.empty()) throw qz::Error(error);
     if (!reply.is_object() || !reply.contains("message"))
         throw qz::Error(where + ": the reply is not a record with a message");
-    for (const auto& [name, value] : reply.items()) {
+    for (const auto& item : reply.items()) {
+        const std::string& name = item.key();
         const auto& outs = event->second.outs;
         if (std::none_of(outs.begin(), outs.end(), [&](const auto& field) { return field.name == name; }))
             throw qz::Error(where + ": " + service + " sends no field \"" + name + "\"");
