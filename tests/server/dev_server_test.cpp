@@ -384,12 +384,31 @@ protected:
         fs::copy("res/config/channels.json", root / "res/config/channels.json");
         fs::copy("res/protocol/services.json", root / "res/protocol/services.json");
         std::ofstream(root / "res/config/channel_keys.json") << "{\"com.drolm.player.test\": \"9a8b7c6d5e4f3a2b1\"}";
+        choosePort();
+    }
+    // Names a port that was free a moment ago in the checkout's settings. Other tests running beside
+    // this one may take it in between (as the source port of a connection), so a start that finds it
+    // taken chooses again.
+    void choosePort() {
         auto probe = gameserver::LoopbackListener::open("probe", 0, 1);
         port = probe.port;
         ::close(probe.fd);
         Json build = Json::parse(std::ifstream("res/config/build.json"));
         build["G_UPDATESERVER"] = "http://127.0.0.1:" + std::to_string(port) + "/backstage/";
         std::ofstream(root / "res/config/build.json") << build.dump();
+    }
+    // Starts the first server, choosing another port while the chosen one turns out taken.
+    bool startListening() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            first = start();
+            if (readUntil(first, "listening")) return true;
+            if (first.seen.find("Address already in use") == std::string::npos) return false;
+            exitCode(first);
+            ::close(first.out);
+            first = Child{};
+            choosePort();
+        }
+        return false;
     }
     ~DevServerProgramTest() override {
         for (Child* child : {&first, &second}) {
@@ -442,8 +461,7 @@ protected:
 };
 
 TEST_F(DevServerProgramTest, ListensRefusesABusyPortNamingItAndStopsOnSigterm) {
-    first = start();
-    ASSERT_TRUE(readUntil(first, "listening")) << first.seen;
+    ASSERT_TRUE(startListening()) << first.seen;
     EXPECT_NE(first.seen.find("http://127.0.0.1:" + std::to_string(port) + "/backstage/"), std::string::npos);
 
     second = start();
