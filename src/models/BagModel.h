@@ -52,12 +52,13 @@ protected:
     }
 
     // BAG.openBag of the bag type: on an error "load_error" with the code and nothing changes; else
-    // `bagSize` from `size` and the entries of `outfitList` added without emptying the store (one
-    // "refresh"), an entry without its row left out and logged, then `after` with the added views.
+    // `bagSize` from `size` and the entries of `outfitList` added in one "refresh" (the store emptied
+    // first when `clear`), an entry without its row left out and logged, then `after` with the added
+    // views.
     static void loadBag(const char* tag, int bagType, const char* table,
-                        std::function<void(const typename Model<T>::List&)> after = {}) {
+                        std::function<void(const typename Model<T>::List&)> after = {}, bool clear = false) {
         ModelReply::send(tag, "BAG.openBag", {{"bagType", bagType}},
-                         [tag, table, after = std::move(after)](const Json& error, const Json& reply) {
+                         [tag, table, clear, after = std::move(after)](const Json& error, const Json& reply) {
                              if (ModelReply::failed(error)) {
                                  Model<T>::store()->emit("load_error", error);
                                  return;
@@ -75,7 +76,7 @@ protected:
                                  list.push_back(entry);
                              }
                              bagSize() = size;
-                             const auto added = Model<T>::refresh(list);
+                             const auto added = Model<T>::refresh(list, clear ? Json{{"clear", true}} : Json::object());
                              if (after) after(added);
                          });
     }

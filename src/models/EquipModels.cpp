@@ -108,27 +108,13 @@ void EquipModels::ctor(const Json& fields) {
 }
 
 void EquipModels::load() {
-    ModelReply::send(kTag, "BAG.openBag", {{"bagType", 1}}, [](const Json& error, const Json& reply) {
-        if (ModelReply::failed(error)) {
-            store()->emit("load_error", error);
-            return;
-        }
-        static const std::string service = "BAG.openBag";
-        const double size = ModelReply::number(reply, service, "size");
-        Json list = Json::array();
-        for (const Json& entry : ModelReply::list(reply, service, "outfitList")) {
-            if (!entry.is_object()) throw Error(service + ": an entry of outfitList is no record");
-            if (!GuardTables::row("equip", entry.value("baseOutfit.id", Json()))) {
-                printLog(kTag, "equip row not found: %s", entry.value("baseOutfit.id", Json()).dump());
-                continue;
-            }
-            list.push_back(entry);
-        }
-        bagSize() = size;
-        refresh(list, {{"clear", true}});
-        for (const auto& item : all()) item->setStrongNum(num(*item, "strongNum"));
-        sort();
-    });
+    loadBag(
+        kTag, 1, "equip",
+        [](const List&) {
+            for (const auto& item : all()) item->setStrongNum(num(*item, "strongNum"));
+            sort();
+        },
+        true);
 }
 
 bool EquipModels::isFull() {
