@@ -3,14 +3,11 @@
 #include "lib/Entry.h"
 #include "lib/SceneFactory.h"
 #include "platform/desktop/DesktopApp.h"
-#include "scenes/Wiring.h"
-#include "views/fight/BattleWiring.h"
+#include "views/dungeon/AdventureWiring.h"
 
 int main(int argc, char** argv) {
-    qz::Wiring::install();
-    // The battle sits above the composition root's layer, so it wires itself here.
-    qz::fight::BattleWiring::install();
-    qz::Entry entry;  // lives for the whole run: it holds the key-value store it installed
+    qz::AdventureWiring::install();  // every hook and registry the client fills, in one place
+    qz::Entry entry;                 // lives for the whole run: it holds the key-value store it installed
     return platform::DesktopApp::run(argc, argv, [&entry] {
         // Past the chain's last stage, or at a stand-in login, the client has nothing to run but the
         // scene it shows.

@@ -20,13 +20,15 @@
 #include "platform/HttpClient.h"
 #include "scenes/GameHooks.h"
 #include "scenes/LoginScene.h"
-#include "scenes/Wiring.h"
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
 #include "update/HotUpdate.h"
 #include "views/CcbMap.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/dungeon/AdventureWiring.h"
+#include "views/fight/VfxHelper.h"
+#include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
@@ -40,7 +42,7 @@ WiredGameTest::WiredGameTest(const std::string& folderPrefix) : GameServerTest(f
     qz::ClientInfo::shared().copyFrom(
         {{"channelName", GameServerServlets::kPartner}, {"private_key", GameServerServlets::kPrivateKey}});
     qz::ClientInfo::shared().setUpdateServer(http.url("/"));
-    qz::Wiring::install();
+    qz::AdventureWiring::install();
     console.clear();
 }
 
@@ -55,9 +57,9 @@ WiredGameTest::~WiredGameTest() {
     qz::UserModels::unload();
     qz::GameConfig::shared().reset();
     qz::ErrorReport::setAccountHook({});
-    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
-                            "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
-                            "StarRatingV", "ShortStarRating", "TurnTable"})
+    for (const char* row :
+         {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount", "CardHead", "EquipBox",
+          "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating", "TurnTable"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
     qz::MissView::hooks() = {};
@@ -78,6 +80,8 @@ WiredGameTest::~WiredGameTest() {
     qz::Config::current() = qz::Config{};
     qz::G_serverInfo() = qz::Json();
     qz::ClientInfo::shared().reset();
+    qz::FightView::fighterFactory() = {};
+    qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }
 
