@@ -26,6 +26,7 @@
 #include "views/CcbMap.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
@@ -62,6 +63,7 @@ WiredGameTest::~WiredGameTest() {
           "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating", "TurnTable"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
+    qz::ScreenOpeners::clear();
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
