@@ -28,6 +28,7 @@
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
+#include "views/dungeon/DungeonHooks.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
@@ -64,6 +65,7 @@ WiredGameTest::~WiredGameTest() {
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
     qz::ScreenOpeners::clear();
+    qz::DungeonHooks::clear();
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
