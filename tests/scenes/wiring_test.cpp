@@ -53,6 +53,7 @@
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
+#include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
@@ -186,6 +187,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::leaderCard", [] { return bool(qz::ScreenHooks::shared().leaderCard); }},
         {"ScreenHooks::leaderLevelUpInfo", [] { return bool(qz::ScreenHooks::shared().leaderLevelUpInfo); }},
         {"ScreenHooks::fightPower", [] { return bool(qz::ScreenHooks::shared().fightPower); }},
+        {"FightView::preloadHook", [] { return bool(qz::FightView::preloadHook()); }},
         {"ScreenHooks::getTeamInfo", [] { return bool(qz::ScreenHooks::shared().getTeamInfo); }},
         {"ScreenHooks::teamInfoEvents", [] { return bool(qz::ScreenHooks::shared().teamInfoEvents); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},

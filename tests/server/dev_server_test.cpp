@@ -263,7 +263,6 @@ const std::set<std::string> kNotSentYet = {
     "EXPLORE.openExplore",
     "INSTANCE.extractReward",
     "INSTANCE.getInstanceEvent",
-    "INSTANCE.reducePhysical",
     "INSTANCE.triggerEvent",
     "LOGIN.userReLoginFromGameClient",
     "MALL.buyMysticalShopOutfit",
