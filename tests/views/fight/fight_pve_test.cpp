@@ -250,6 +250,8 @@ TEST_F(FightPveTest, QuitThroughThePauseDialogSendsNothingAndReleasesOnce) {
     auto driver = start(Json::array({3003, 3003}));
     auto view = driver->fightView;
     ASSERT_TRUE(view);
+    // The round-out report is due in 0.5 s; quitting before it cancels it.
+    driver->pFightController->onRoundOut();
     press(*view, "pause_btn");
     auto dialog = testsupport::NodeSearch::inRunningScene<qz::FightPauseView>();
     ASSERT_TRUE(dialog);
@@ -263,6 +265,9 @@ TEST_F(FightPveTest, QuitThroughThePauseDialogSendsNothingAndReleasesOnce) {
     auto& ctx = qz::fight::BattleWiring::context();
     EXPECT_TRUE(ctx.HeroModels.units().empty());
     EXPECT_TRUE(ctx.NpcModels.units().empty());
+    // A late outcome shows nothing; a second release does nothing.
+    level->emit("fight_result", 1, Json{{"award_info", Json::object()}});
+    EXPECT_FALSE(testsupport::NodeSearch::inRunningScene<qz::FightWin>());
     driver->release();
     EXPECT_EQ(unloads, 1);
 }
