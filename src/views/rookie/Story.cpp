@@ -160,7 +160,8 @@ void Story::listen() {
             Story& s = shared();
             s.wave = 1;
             FightView* view = viewOf(eventargs::at(args, {"enterDungeon", 0, "view"}));
-            const long long level = arg<long long>(args, 1, "enterDungeon", "level id");
+            const long long level = static_cast<long long>(
+                TableMetaHelper::numberOf(arg<Json>(args, 1, "enterDungeon", "level id")).value_or(0));
             std::weak_ptr<platform::Node> weakView;
             if (view) weakView = view->shared_from_this();
             const auto resume = [weakView] {
@@ -194,10 +195,11 @@ void Story::listen() {
     }
     if (passages.count(3)) {
         listenTo(*bus, "pve_end", [](const Args& args) {
-            const long long team = arg<long long>(args, 0, "pve_end", "team id");
+            const auto team = TableMetaHelper::numberOf(arg<Json>(args, 0, "pve_end", "team id"));
+            if (!team) return false;
             const auto* next = std::any_cast<std::function<void()>>(&eventargs::at(args, {"pve_end", 1, "continue"}));
             std::function<void()> done = next ? *next : std::function<void()>();
-            return shared().showPassages(3, team, done);
+            return shared().showPassages(3, static_cast<long long>(*team), done);
         });
     }
 }
