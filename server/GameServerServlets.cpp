@@ -255,6 +255,8 @@ void GameServerServlets::install() {
         ex.reply(reply);
     });
     scripted("LOGIN.heart", [](Exchange& ex) { ex.reply({{"message", 1}}); });
+    // The guide done: the request keeps the id; the client reads nothing of the reply.
+    scripted("ROLE.saveRoleStep", [](Exchange& ex) { ex.reply({{"message", 1}}); });
     // The energy and stamina of the role in the game, with nothing to wait for.
     const auto resync = [this](const char* points, const char* max) {
         return [this, points, max](Exchange& ex) {

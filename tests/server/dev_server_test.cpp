@@ -275,7 +275,6 @@ const std::set<std::string> kNotSentYet = {
     "ROLE.getLevelAward",
     "ROLE.getLoginAward",
     "ROLE.getOnlineAward",
-    "ROLE.saveRoleStep",
     "ROLE.sign",
     "TASK.getDailyTaskAward",
     "TREASURE.buyTreasureBox",
