@@ -471,6 +471,42 @@ TEST_F(DungeonEventTest, ThiefFullCatchBoughtMidGameAsksForOnePrizeAndClimbsTheF
     EXPECT_DOUBLE_EQ(thief->bar()->getPercentage(), 100);
 }
 
+TEST_F(DungeonEventTest, UnreadableSettingsAreLoggedAndPlayNothingOrGainNothing) {
+    struct Case {
+        const char* icon;
+        const char* thief;
+        bool plays;
+        double caughtAfterAHit;
+    };
+    const std::vector<Case> cases = {
+        {"event_icon:4", "10:20", true, 11},
+        {"event_icon", "20:10", false, 1},
+        {"event_icon:x", "many", false, 1},
+    };
+    const Json system = qz::App::system_config();
+    const Json points = qz::App::points_config();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        Json changed = system;
+        changed["EVENT_ICON_VFX"] = c.icon;
+        changed["INSTANCE_THIEF_REWARD"] = c.thief;
+        qz::App::setConfig(changed, points);
+        console.clear();
+        auto quiz = open<qz::QuestionEventOccur>(DungeonEventFixture::record(2));
+        const auto effect = quiz->getNode("effect")->getChildByName("icon_vfx");
+        EXPECT_EQ(effect && effect->getNumberOfRunningActions() > 0, c.plays);
+        EXPECT_EQ(console.contains("EVENT_ICON_VFX is not"), !c.plays);
+        auto thief = open<qz::ThiefEventOccur>(DungeonEventFixture::record(5));
+        press(*thief, "catch_btn");
+        tap(thief->getNode("touchLayer"));
+        EXPECT_EQ(thief->caught(), c.caughtAfterAHit);
+        EXPECT_EQ(console.contains("INSTANCE_THIEF_REWARD is not"), c.caughtAfterAHit == 1);
+        quiz->remove();
+        thief->remove();
+    }
+    qz::App::setConfig(system, points);
+}
+
 // --- lucky boxes, exchange, leaving ----------------------------------------------------------------
 
 TEST_F(DungeonEventTest, LuckyBoxesShowTheWonPrizeInThePickedBoxAndTheOthersInOrder) {
