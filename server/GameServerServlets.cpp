@@ -57,7 +57,12 @@ Json argument(const GameServer::Request& request, const char* name) {
 
 GameServerServlets::GameServerServlets(LoopbackHttpServer& http, GameServer& game, std::string partner,
                                        std::string privateKey)
-    : collection(game), http_(http), game_(game), partner_(std::move(partner)), privateKey_(std::move(privateKey)) {
+    : collection(game),
+      events(game),
+      http_(http),
+      game_(game),
+      partner_(std::move(partner)),
+      privateKey_(std::move(privateKey)) {
     roles = Json::array({
         {{"id", 1001},
          {"name", "赵子龙"},

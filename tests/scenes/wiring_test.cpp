@@ -226,6 +226,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"MainController::hooks isInBattle", [] { return bool(qz::MainController::hooks().isInBattle); }},
         {"AppHooks::stopRookie", [&] { return bool(app.stopRookie); }},
         {"DungeonHooks storyLoad", [] { return bool(qz::DungeonHooks::shared().storyLoad); }},
+        {"DungeonHooks eventLoad", [] { return bool(qz::DungeonHooks::shared().eventLoad); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }
