@@ -50,6 +50,7 @@
 #include "views/DialogView.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/ScreenOpeners.h"
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
@@ -219,6 +220,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
         {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
+        {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
+        {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
+        {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

@@ -9,6 +9,8 @@ namespace qz {
 class AdventureWiring {
 public:
     static void install();
+    // The "ArenaView", "WorldBossTabView" and "ExploreView" openers.
+    static void installArenaBossExplore();
 };
 
 }  // namespace qz
