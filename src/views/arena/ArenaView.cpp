@@ -25,6 +25,7 @@
 #include "views/common/TableListView.h"
 #include "views/common/WidgetArt.h"
 #include "views/common/helper.h"
+#include "views/fight/PVPResult.h"
 #include "views/popups/PropsMiss.h"
 
 namespace qz {
@@ -282,8 +283,9 @@ void ArenaView::onFightPlayEnd(std::function<void()> next) {
 }
 
 void ArenaView::openResult(const Json& options, std::function<void(bool again)> onClose) {
-    printLog("ARENA", "PVPResult is not available yet: %s", options.dump());
-    onClose(false);
+    const auto dialog = PVPResult::createView(options);
+    // "close" carries true when the player asked to go again; without it, false.
+    dialog->one("close", [onClose](const Args& args) { onClose(!args.empty() && arg<bool>(args, 0)); });
 }
 
 void ArenaView::updateTime(double seconds) {

@@ -28,10 +28,13 @@
 #include "views/arena/ArenaView.h"
 #include "views/common/NumberSelectionBox.h"
 #include "views/common/TableListView.h"
+#include "views/fight/PVPResult.h"
+#include "views/fight/ShieldLayer.h"
 #include "views/popups/MissView.h"
 
 namespace {
 
+using gameserver::AdventureFixtures;
 using qz::Json;
 using testsupport::NodeSearch;
 
@@ -248,6 +251,68 @@ TEST_F(ArenaViewTest, TheCountdownKeepsWallClockTimeUnderAPushedScene) {
     EXPECT_EQ(text(*view, "cd_txt"), "");
     clock.advance(2, 0.05);
     EXPECT_EQ(text(*view, "cd_txt"), "");
+}
+
+// The dispatcher's end of a replay, as it raises it: the continuation pops the battle scene.
+struct Replay {
+    int continued = 0;
+    std::function<void()> next;
+    Replay() : next([this] { ++continued; }) {}
+};
+
+TEST_F(ArenaViewTest, TheReplayOfTheOwnChallengeShowsTheResultReloadsAndGoesAgainOnce) {
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    auto* dispatcher = qz::MainController::getInstance();
+    ASSERT_TRUE(dispatcher);
+    Replay replay;
+    dispatcher->emit("fight_play_end", replay.next);  // not this screen's fight
+    clock.advance(0.2, 0.02);
+    EXPECT_FALSE(NodeSearch::inRunningScene<qz::PVPResult>());
+
+    qz::ArenaModels::challengeRole(Json(4));
+    // The server answers, then pushes the report and the lottery the dispatcher keeps.
+    ASSERT_TRUE(until([&] { return view->fightAsked && !dispatcher->lottery_result.is_null(); }));
+    const std::size_t loads = sent("ARENA.enter");
+    dispatcher->emit("fight_play_end", replay.next);
+    clock.advance(0.2, 0.02);
+    auto dialog = NodeSearch::inRunningScene<qz::PVPResult>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->type, "arena");
+    EXPECT_TRUE(dialog->win);
+    EXPECT_FALSE(view->fightAsked);
+    EXPECT_EQ(sent("ARENA.enter"), loads + 1);  // reloaded at once
+    dialog->onConfirm();
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(replay.continued, 1);
+    dispatcher->trigger("fight_view_released");
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 1u);  // a plain close repeats nothing
+
+    // Again: the continuation, then the same ranking once the battle scene is released.
+    qz::ArenaModels::challengeRole(Json(4));
+    ASSERT_TRUE(until([&] { return view->fightAsked && qz::app().loading_count == 0; }));
+    dispatcher->emit("fight_play_end", replay.next);
+    clock.advance(0.2, 0.02);
+    dialog = NodeSearch::inRunningScene<qz::PVPResult>();
+    ASSERT_TRUE(dialog);
+    game.on("ARENA.challengeRole", [](gameserver::GameServer::Exchange& ex) {
+        ex.reply({{"message", AdventureFixtures::kRefused}});
+    });
+    dialog->onAgain();
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(replay.continued, 2);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 2u);
+    qz::app().trigger("MainScene_enter");  // back in the city: the shield is laid
+    EXPECT_TRUE(qz::ShieldLayer::laid());
+    dispatcher->trigger("fight_view_released");
+    ASSERT_TRUE(until([&] { return sent("ARENA.challengeRole") == 3 && qz::app().loading_count == 0; }));
+    EXPECT_EQ(last("ARENA.challengeRole").record, Json({{"ranking", 4}}));
+    clock.advance(0.2, 0.02);
+    EXPECT_FALSE(qz::ShieldLayer::laid());  // the refusal left no locked city
+    dispatcher->trigger("fight_view_released");
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 3u);
 }
 
 }  // namespace
