@@ -50,6 +50,7 @@
 #include "views/DialogView.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/ScreenOpeners.h"
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
@@ -227,6 +228,9 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"AppHooks::stopRookie", [&] { return bool(app.stopRookie); }},
         {"DungeonHooks storyLoad", [] { return bool(qz::DungeonHooks::shared().storyLoad); }},
         {"DungeonHooks eventLoad", [] { return bool(qz::DungeonHooks::shared().eventLoad); }},
+        {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
+        {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
+        {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

@@ -61,9 +61,9 @@ WiredGameTest::~WiredGameTest() {
     qz::UserModels::unload();
     qz::GameConfig::shared().reset();
     qz::ErrorReport::setAccountHook({});
-    for (const char* row :
-         {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount", "CardHead", "EquipBox",
-          "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating", "TurnTable"})
+    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                            "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
     qz::ScreenOpeners::clear();

@@ -3,11 +3,15 @@
 #include "controllers/MainController.h"
 #include "lib/AppHooks.h"
 #include "scenes/Wiring.h"
+#include "views/ScreenOpeners.h"
+#include "views/arena/ArenaView.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/dungeonEvent/DungeonEventView.h"
 #include "views/fight/BattleWiring.h"
 #include "views/rookie/Rookie.h"
 #include "views/rookie/Story.h"
+#include "views/worldBoss/RankView.h"
+#include "views/worldBoss/WorldBossTabView.h"
 
 namespace qz {
 
@@ -25,6 +29,7 @@ void AdventureWiring::install() {
     fight::BattleWiring::install();
     installGuideAndStory();
     installDungeonEvents();
+    installArenaBossExplore();
 }
 
 void AdventureWiring::installGuideAndStory() {
@@ -32,6 +37,12 @@ void AdventureWiring::installGuideAndStory() {
     MainController::hooks().isInBattle = [] { return Rookie::isInBattle(); };
     AppHooks::shared().stopRookie = [] { Rookie::reset(); };
     DungeonHooks::shared().storyLoad = [] { Story::load(); };
+}
+
+void AdventureWiring::installArenaBossExplore() {
+    ScreenOpeners::set("ArenaView", [](const Json&) { ArenaView::createWithBg(); });
+    RankView::registerClass();
+    ScreenOpeners::set("WorldBossTabView", [](const Json&) { WorldBossTabView::open(); });
 }
 
 }  // namespace qz

@@ -13,6 +13,8 @@ public:
 private:
     // The new-player guide and the story dialogues of dungeon fights.
     static void installGuideAndStory();
+    // The "ArenaView", "WorldBossTabView" and "ExploreView" openers.
+    static void installArenaBossExplore();
 };
 
 }  // namespace qz
