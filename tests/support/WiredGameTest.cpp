@@ -85,6 +85,7 @@ WiredGameTest::~WiredGameTest() {
     qz::G_serverInfo() = qz::Json();
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
+    qz::FightView::playerFactory() = {};
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }

@@ -6,6 +6,7 @@
 #include "platform/scene/ParticleSystem.h"
 #include "views/fight/AppFightConfig.h"
 #include "views/fight/GuardCardSource.h"
+#include "views/fight/SkillController.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
@@ -44,6 +45,8 @@ void BattleWiring::install() {
     // The battle screen's fighters are the skeleton fighters; the preload hook stays empty until
     // the fight preload exists.
     qz::FightView::fighterFactory() = qz::HeroFighters::factory();
+    // Fights on the screen play their actions with the timed players.
+    qz::FightView::playerFactory() = SkillController::factory();
 }
 
 bool BattleWiring::installed() {
