@@ -231,6 +231,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
         {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
         {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
+        {"FightView::playerFactory", [] { return bool(qz::FightView::playerFactory()); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

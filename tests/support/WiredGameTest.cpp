@@ -91,6 +91,7 @@ WiredGameTest::~WiredGameTest() {
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
     qz::FightView::preloadHook() = {};
+    qz::FightView::playerFactory() = {};
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }

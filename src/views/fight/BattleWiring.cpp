@@ -9,6 +9,7 @@
 #include "views/fight/AppFightConfig.h"
 #include "views/fight/FightPreLoad.h"
 #include "views/fight/GuardCardSource.h"
+#include "views/fight/SkillController.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
@@ -49,6 +50,8 @@ void BattleWiring::install() {
     qz::FightView::preloadHook() = [](const Json& params, std::function<void()> done) {
         FightPreLoad::load(params, std::move(done));
     };
+    // Fights on the screen play their actions with the timed players.
+    qz::FightView::playerFactory() = SkillController::factory();
 }
 
 bool BattleWiring::installed() {
