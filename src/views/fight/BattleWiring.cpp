@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "controllers/MainController.h"
 #include "lib/StoreRegistry.h"
 #include "platform/scene/ParticleSystem.h"
+#include "scenes/GameHooks.h"
 #include "views/fight/AppFightConfig.h"
+#include "views/fight/FightGuide.h"
+#include "views/fight/FightPvp.h"
 #include "views/fight/GuardCardSource.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
@@ -28,6 +32,18 @@ Client& client() {
     return c;
 }
 
+// The pushed fight report of the dispatcher replays in a FightPvp.
+void installReplay() {
+    MainController::hooks().newFightPvp = [](const Json& report) -> std::shared_ptr<Controller> {
+        return FightPvp::create(report);
+    };
+}
+
+// A new role's first fight, which EnterGame starts instead of the main city.
+void installTutorial() {
+    GameHooks::shared().fightGuide = [](const Json& options) { FightGuide::start(options); };
+}
+
 }  // namespace
 
 void BattleWiring::install() {
@@ -44,6 +60,8 @@ void BattleWiring::install() {
     // The battle screen's fighters are the skeleton fighters; the preload hook stays empty until
     // the fight preload exists.
     qz::FightView::fighterFactory() = qz::HeroFighters::factory();
+    installReplay();
+    installTutorial();
 }
 
 bool BattleWiring::installed() {
