@@ -29,6 +29,10 @@
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/FightGuide.h"
+#include "views/fight/FightPvp.h"
+#include "views/fight/FightRookie.h"
+#include "views/fight/ShieldLayer.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
@@ -92,6 +96,12 @@ WiredGameTest::~WiredGameTest() {
     qz::FightView::fighterFactory() = {};
     qz::FightView::preloadHook() = {};
     qz::FightView::playerFactory() = {};
+    qz::MainController::hooks().newFightPvp = nullptr;
+    qz::FightPvp::playUnit() = {};
+    if (const auto tutorial = qz::FightGuide::current()) tutorial->release();
+    qz::FightGuide::players() = {};
+    qz::FightRookie::destroyInstance();
+    qz::ShieldLayer::reset();
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }
