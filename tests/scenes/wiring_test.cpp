@@ -50,6 +50,7 @@
 #include "views/DialogView.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/ScreenOpeners.h"
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
@@ -216,9 +217,12 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
         {"SceneFactory LoginScene", [] { return qz::SceneFactory::has("LoginScene"); }},
         {"SceneFactory RoleScene", [] { return qz::SceneFactory::has("RoleScene"); }},
-        {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
+        {"SceneFactory MainScene", [] { return qz::SceneFactory::has("MainScene"); }},
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
         {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
+        {"ScreenHooks::mainCity", [] { return bool(qz::ScreenHooks::shared().mainCity); }},
+        {"ccb_map FunctionBtns", [] { return qz::ccb_map().has("FunctionBtns"); }},
+        {"ScreenOpeners EventView", [] { return qz::ScreenOpeners::has("EventView"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

@@ -9,6 +9,7 @@ namespace qz {
 class AdventureWiring {
 public:
     static void install();
+    static void installEvent();
 };
 
 }  // namespace qz
