@@ -17,17 +17,6 @@ struct Worship {
 }  // namespace
 
 void CityFixtures::install(GameServer& game) {
-    const Json boss = {{"message", 1}, {"status", 1}, {"remainTime", kBossRemainMs}};
-    game.replyWith("WORLDBOSS.serachStatus", boss);
-    game.replyWith("WORLDBOSS.openActivityScene", {{"message", 1},
-                                                   {"status", 1},
-                                                   {"remainTime", kBossRemainMs},
-                                                   {"bossName", "混世魔王"},
-                                                   {"bossLevel", 30},
-                                                   {"bossCurrentHp", 500000},
-                                                   {"bossMaxHp", 500000}});
-    // A push, named as a service in the schema: a request for it gets the push's record.
-    game.replyWith("WORLDBOSS.changeWorldBossStatus", bossStatusPush());
     auto worship = std::make_shared<Worship>();
     game.on("PROSTRATE.prostrateUI", [worship](GameServer::Exchange& ex) {
         // The next worship opens in an hour of the server's own clock.
@@ -59,10 +48,6 @@ void CityFixtures::install(GameServer& game) {
 
 void CityFixtures::refuse(GameServer& game, const std::string& service) {
     game.replyWith(service, {{"message", kRefused}});
-}
-
-Json CityFixtures::bossStatusPush() {
-    return {{"remainTime", 0}};
 }
 
 }  // namespace gameserver

@@ -37,6 +37,8 @@
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
+#include "views/rookie/Rookie.h"
+#include "views/rookie/Story.h"
 
 namespace testsupport {
 
@@ -65,13 +67,16 @@ WiredGameTest::~WiredGameTest() {
     qz::ErrorReport::setAccountHook({});
     for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
                             "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
-                            "StarRatingV", "ShortStarRating", "TurnTable", "FunctionBtns"})
+                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView", "FunctionBtns"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
     qz::MainScene::hooks() = {};
     qz::FunctionBtns::prompts().clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
+    qz::MainController::hooks() = {};
+    qz::Rookie::reset();
+    qz::Story::unload();
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
@@ -91,6 +96,7 @@ WiredGameTest::~WiredGameTest() {
     qz::G_serverInfo() = qz::Json();
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
+    qz::FightView::preloadHook() = {};
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }

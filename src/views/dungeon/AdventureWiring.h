@@ -9,7 +9,14 @@ namespace qz {
 class AdventureWiring {
 public:
     static void install();
+
+private:
+    // The main city's worship page ("EventView").
     static void installEvent();
+    // The new-player guide and the story dialogues of dungeon fights.
+    static void installGuideAndStory();
+    // The "ArenaView", "WorldBossTabView" and "ExploreView" openers.
+    static void installArenaBossExplore();
 };
 
 }  // namespace qz
