@@ -3,6 +3,7 @@
 #include "controllers/MainController.h"
 #include "lib/AppHooks.h"
 #include "scenes/Wiring.h"
+#include "views/event/EventView.h"
 #include "views/ScreenOpeners.h"
 #include "views/arena/ArenaView.h"
 #include "views/dungeon/DungeonHooks.h"
@@ -30,6 +31,12 @@ void AdventureWiring::install() {
     installGuideAndStory();
     installDungeonEvents();
     installArenaBossExplore();
+    installEvent();
+}
+
+// The main city's worship page.
+void AdventureWiring::installEvent() {
+    EventView::installOpener();
 }
 
 void AdventureWiring::installGuideAndStory() {
