@@ -34,6 +34,7 @@ public:
     qz::Json pets = qz::Json::array();       // as ANIMAL.openAnimalUI sends them
     qz::Json instances = qz::Json::array();  // baseInstanceList of INSTANCE.getInstanceInfo
     double lastFightTime = 0;                // of the last mop-up, wall-clock seconds
+    qz::Json instanceEvent = {{"type", 0}};  // the answer to the next event request: none by default
 
     // --- scripts -------------------------------------------------------------------------------------
     void refuseNext(const std::string& service, int code);

@@ -50,6 +50,7 @@
 #include "views/DialogView.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/ScreenOpeners.h"
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
@@ -101,8 +102,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     UserModels::user()->setUserIdentify("u-9");
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
-    // because nothing landed fills them yet: the guide (Rookie), the other screen hooks (the dungeon
-    // map's among them), the guard cards' fade-text hook. The session fills the developer command
+    // because nothing landed fills them yet: the guide (Rookie), the other screen hooks, the guard
+    // cards' fade-text hook. The session fills the developer command
     // itself when it is made.
     struct Hook {
         const char* name;
@@ -219,6 +220,13 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
         {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
+        {"ScreenOpeners DungeonMapView", [] { return qz::ScreenOpeners::has("DungeonMapView"); }},
+        {"ScreenHooks::dungeonIsLock", [] { return bool(qz::ScreenHooks::shared().dungeonIsLock); }},
+        {"ScreenHooks::dungeonGotoIt", [] { return bool(qz::ScreenHooks::shared().dungeonGotoIt); }},
+        {"ccb_map DungeonInfo", [] { return qz::ccb_map().has("DungeonInfo"); }},
+        {"ccb_map EliteDungeonInfo", [] { return qz::ccb_map().has("EliteDungeonInfo"); }},
+        {"ccb_map EliteDungeonLevelInfo", [] { return qz::ccb_map().has("EliteDungeonLevelInfo"); }},
+        {"ccb_map Chain", [] { return qz::ccb_map().has("Chain"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

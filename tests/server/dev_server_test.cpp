@@ -262,8 +262,6 @@ const std::set<std::string> kNotSentYet = {
     "EXPLORE.getExploreNpc",
     "EXPLORE.openExplore",
     "INSTANCE.extractReward",
-    "INSTANCE.getInstanceEvent",
-    "INSTANCE.reducePhysical",
     "INSTANCE.triggerEvent",
     "LOGIN.userReLoginFromGameClient",
     "MALL.buyMysticalShopOutfit",

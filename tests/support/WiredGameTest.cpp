@@ -28,6 +28,7 @@
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
+#include "views/dungeon/DungeonFightStart.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
@@ -63,6 +64,9 @@ WiredGameTest::~WiredGameTest() {
          {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount", "CardHead", "EquipBox",
           "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating", "TurnTable"})
         qz::ccb_map().remove(row);
+    for (const char* row : {"DungeonInfo", "EliteDungeonInfo", "EliteDungeonLevelInfo", "Chain"})
+        qz::ccb_map().remove(row);
+    qz::DungeonFightStart::fightPve() = {};
     qz::ScreenHooks::clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
