@@ -32,6 +32,7 @@
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
+#include "views/dungeon/DungeonFightStart.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/fight/FightGuide.h"
 #include "views/fight/FightPvp.h"
@@ -73,6 +74,9 @@ WiredGameTest::~WiredGameTest() {
                             "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
                             "StarRatingV", "ShortStarRating", "TurnTable", "RankView", "FunctionBtns"})
         qz::ccb_map().remove(row);
+    for (const char* row : {"DungeonInfo", "EliteDungeonInfo", "EliteDungeonLevelInfo", "Chain"})
+        qz::ccb_map().remove(row);
+    qz::DungeonFightStart::fightPve() = {};
     qz::ScreenHooks::clear();
     qz::MainScene::hooks() = {};
     qz::FunctionBtns::prompts().clear();
