@@ -222,6 +222,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
         {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
         {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
+        {"ScreenOpeners ExploreView", [] { return qz::ScreenOpeners::has("ExploreView"); }},
         {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
