@@ -58,7 +58,12 @@ Json argument(const GameServer::Request& request, const char* name) {
 
 GameServerServlets::GameServerServlets(LoopbackHttpServer& http, GameServer& game, std::string partner,
                                        std::string privateKey)
-    : collection(game), http_(http), game_(game), partner_(std::move(partner)), privateKey_(std::move(privateKey)) {
+    : collection(game),
+      events(game),
+      http_(http),
+      game_(game),
+      partner_(std::move(partner)),
+      privateKey_(std::move(privateKey)) {
     roles = Json::array({
         {{"id", 1001},
          {"name", "赵子龙"},
@@ -256,6 +261,8 @@ void GameServerServlets::install() {
         ex.reply(reply);
     });
     scripted("LOGIN.heart", [](Exchange& ex) { ex.reply({{"message", 1}}); });
+    // The guide done: the request keeps the id; the client reads nothing of the reply.
+    scripted("ROLE.saveRoleStep", [](Exchange& ex) { ex.reply({{"message", 1}}); });
     // The energy and stamina of the role in the game, with nothing to wait for.
     const auto resync = [this](const char* points, const char* max) {
         return [this, points, max](Exchange& ex) {

@@ -258,10 +258,6 @@ TEST_F(DevServerTest, AFixtureFileAnswersAServiceNoHandlerServes) {
 // The request services that no part of the client sends yet; every other one needs a fixture.
 const std::set<std::string> kNotSentYet = {
     "BAG.moneyExtend",
-    "INSTANCE.extractReward",
-    "INSTANCE.getInstanceEvent",
-    "INSTANCE.reducePhysical",
-    "INSTANCE.triggerEvent",
     "LOGIN.userReLoginFromGameClient",
     "MALL.buyMysticalShopOutfit",
     "MERCENARY.openRecruitUI",
@@ -273,7 +269,6 @@ const std::set<std::string> kNotSentYet = {
     "ROLE.getLevelAward",
     "ROLE.getLoginAward",
     "ROLE.getOnlineAward",
-    "ROLE.saveRoleStep",
     "ROLE.sign",
     "TASK.getDailyTaskAward",
     "TREASURE.buyTreasureBox",

@@ -33,6 +33,8 @@
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
+#include "views/rookie/Rookie.h"
+#include "views/rookie/Story.h"
 
 namespace testsupport {
 
@@ -66,6 +68,9 @@ WiredGameTest::~WiredGameTest() {
     qz::ScreenHooks::clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
+    qz::MainController::hooks() = {};
+    qz::Rookie::reset();
+    qz::Story::unload();
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
@@ -85,6 +90,7 @@ WiredGameTest::~WiredGameTest() {
     qz::G_serverInfo() = qz::Json();
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
+    qz::FightView::preloadHook() = {};
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }
