@@ -24,7 +24,9 @@
 #include "views/fight/BattleWiring.h"
 #include "views/fight/CombatantPet.h"
 #include "views/fight/FightController.h"
-#include "views/fight/InstantPlayer.h"
+#include "views/fight/FightLose.h"
+#include "views/fight/FightPve.h"
+#include "views/fight/FightWin.h"
 #include "views/fight/NpcTeamModels.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/screen/FightView.h"
@@ -156,8 +158,8 @@ void FightExplore::startFight() {
         back();
         return;
     }
-    pFightController = std::make_unique<fight::FightController>(ctx, *fightView, fight::BattleWiring::events(),
-                                                                fight::InstantPlayer::factory(nullptr));
+    pFightController =
+        std::make_unique<fight::FightController>(ctx, *fightView, fight::BattleWiring::events(), FightPve::players());
     std::weak_ptr<bool> alive = alive_;
     pFightController->onFightEnd = [this, alive] {
         if (alive.expired()) return;
@@ -190,8 +192,13 @@ void FightExplore::onFightEnd(bool lost) {
 }
 
 void FightExplore::showResult(bool win, const Json& award) {
-    printLog("EXPLORE", "%s is not available yet: %s", win ? "FightWin" : "FightLose", award.dump());
-    back();
+    const std::shared_ptr<CCBView> dialog =
+        win ? std::static_pointer_cast<CCBView>(FightWin::createView({{"no_again", true}, {"award_info", award}}))
+            : std::static_pointer_cast<CCBView>(FightLose::createView({{"no_again", true}}));
+    std::weak_ptr<bool> alive = alive_;
+    dialog->one("close", [this, alive] {
+        if (!alive.expired()) back();
+    });
 }
 
 void FightExplore::back() {

@@ -37,7 +37,7 @@ class FightExplore : public Controller {
     FightExplore(const Json& options, platform::TexturePtr picture);
     ~FightExplore() override;
 
-    // The preload, then the battle scene, pushed.
+    // The preload, then the battle scene, pushed; the actions play as the dungeon fight plays them.
     void begin();
     void onFightEnd(bool lost);
     // Pops the fight scene; the release follows 0.1 s later (once).

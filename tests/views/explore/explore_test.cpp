@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Common.h"
 #include "data/GameConfig.h"
 #include "lib/App.h"
 #include "lib/Display.h"
@@ -31,6 +32,8 @@
 #include "views/explore/ExploreView.h"
 #include "views/explore/FightExplore.h"
 #include "views/fight/BattleWiring.h"
+#include "views/fight/FightLose.h"
+#include "views/fight/FightWin.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 
@@ -86,11 +89,28 @@ protected:
         return NodeSearch::inRunningScene<qz::ExploreCameraView>();
     }
     static std::shared_ptr<qz::FightView> fightScene() { return NodeSearch::inRunningScene<qz::FightView>(); }
-    // Ends the running explore fight as the flow does and waits for the way back.
+    // Ends the running explore fight as the flow does, closes its dialog (no "again" offered) and
+    // waits for the way back.
     void endFight(qz::ExploreView& view, bool lost) {
         ASSERT_TRUE(view.fight);
         view.fight->onFightEnd(lost);
         settle(0.3);
+        closeResult(lost);
+    }
+    void closeResult(bool lost) {
+        std::shared_ptr<qz::CCBView> dialog;
+        if (lost) {
+            dialog = NodeSearch::inRunningScene<qz::FightLose>();
+        } else {
+            dialog = NodeSearch::inRunningScene<qz::FightWin>();
+        }
+        ASSERT_TRUE(dialog) << (lost ? "FightLose" : "FightWin");
+        EXPECT_FALSE(dialog->getNode("again_btn")->isVisible());
+        if (!lost) {
+            EXPECT_EQ(dialog->fields()["award_info"], qz::common::parseReward("1001:500#90001:1"));
+        }
+        dialog->emit("close");
+        clock.advance(0.3, 0.02);
     }
     void asPhone(platform::PlatformKind kind) {
         platform::setPlatformKind(kind);
@@ -147,8 +167,13 @@ TEST_F(ExploreTest, AFightPlaysToItsEndOnTheDeviceAndLeadsBackToTheCity) {
     const auto fight = fightScene();
     EXPECT_FALSE(fight->getNode("pause_btn")->isVisible());
     ASSERT_TRUE(testsupport::pumpUntil(
-        clock, [&] { return !view->fight; }, 6000))
-        << console.text();
+        clock,
+        [&] { return NodeSearch::inRunningScene<qz::FightWin>() || NodeSearch::inRunningScene<qz::FightLose>(); },
+        6000));
+    const bool lost = NodeSearch::inRunningScene<qz::FightLose>() != nullptr;
+    EXPECT_EQ(sent("EXPLORE.explore"), lost ? 0u : 1u);
+    closeResult(lost);
+    ASSERT_TRUE(until([&] { return !view->fight; }));
     EXPECT_FALSE(fightScene());
     EXPECT_TRUE(view->explore_id.is_null());
     EXPECT_TRUE(qz::fight::BattleWiring::context().NpcModels.units().empty());
