@@ -233,6 +233,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"DungeonHooks eventLoad", [] { return bool(qz::DungeonHooks::shared().eventLoad); }},
         {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
         {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
+        {"ScreenOpeners ExploreView", [] { return qz::ScreenOpeners::has("ExploreView"); }},
         {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
         {"FightView::playerFactory", [] { return bool(qz::FightView::playerFactory()); }},
         {"ScreenOpeners DungeonMapView", [] { return qz::ScreenOpeners::has("DungeonMapView"); }},

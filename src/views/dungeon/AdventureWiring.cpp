@@ -14,6 +14,7 @@
 #include "views/dungeon/EliteDungeonLevelInfo.h"
 #include "views/dungeonEvent/DungeonEventView.h"
 #include "views/event/EventView.h"
+#include "views/explore/ExploreView.h"
 #include "views/fight/BattleWiring.h"
 #include "views/rookie/Rookie.h"
 #include "views/rookie/Story.h"
@@ -57,6 +58,8 @@ void AdventureWiring::installArenaBossExplore() {
     ScreenOpeners::set("ArenaView", [](const Json&) { ArenaView::createWithBg(); });
     RankView::registerClass();
     ScreenOpeners::set("WorldBossTabView", [](const Json&) { WorldBossTabView::open(); });
+    ScreenOpeners::set("ExploreView",
+                       [](const Json& params) { ExploreView::open(params.is_object() ? params : Json::object()); });
 }
 
 // The dungeon maps: the main city's way in, the item sources' look-up and jump, and the widgets
