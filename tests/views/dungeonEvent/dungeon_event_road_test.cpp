@@ -104,6 +104,8 @@ TEST_F(DungeonEventRoadTest, TheRobberIsFoughtOverTheDungeonFightAndTheMarchGoes
     ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::FightWin>() != nullptr; }, 60 * 240));
     EXPECT_EQ(last("INSTANCE.fightNpc").record, (Json{{"baseInstanceNpcId", 1002}, {"star", 2}, {"endType", 1}}));
     EXPECT_TRUE(errors.empty());
+    // The driver holds itself until it is released (the dialog's confirm would do it).
+    if (const auto fight = driver.lock()) fight->release();
 }
 
 }  // namespace
