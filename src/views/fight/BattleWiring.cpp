@@ -1,10 +1,13 @@
 #include "views/fight/BattleWiring.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "lib/StoreRegistry.h"
 #include "platform/scene/ParticleSystem.h"
 #include "views/fight/AppFightConfig.h"
+#include "views/fight/FightPreLoad.h"
 #include "views/fight/GuardCardSource.h"
 #include "views/fight/SkillController.h"
 #include "views/fight/StaticFightTables.h"
@@ -42,11 +45,13 @@ void BattleWiring::install() {
     VfxHelper::particleMaker() = [](const std::string& file) -> platform::NodePtr {
         return platform::ParticleSystem::create(file);
     };
-    // The battle screen's fighters are the skeleton fighters; the preload hook stays empty until
-    // the fight preload exists.
+    // The battle screen's fighters are the skeleton fighters.
     qz::FightView::fighterFactory() = qz::HeroFighters::factory();
     // Fights on the screen play their actions with the timed players.
     qz::FightView::playerFactory() = SkillController::factory();
+    qz::FightView::preloadHook() = [](const Json& params, std::function<void()> done) {
+        FightPreLoad::load(params, std::move(done));
+    };
 }
 
 bool BattleWiring::installed() {
