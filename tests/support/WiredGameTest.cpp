@@ -20,6 +20,7 @@
 #include "platform/HttpClient.h"
 #include "scenes/GameHooks.h"
 #include "scenes/LoginScene.h"
+#include "scenes/StandInMainScene.h"
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
 #include "update/HotUpdate.h"
@@ -105,6 +106,16 @@ bool WiredGameTest::untilNewLogin() {
     });
     if (came) lastLogin_ = platform::Director::shared().getRunningScene();
     return came;
+}
+
+bool WiredGameTest::enterMainCity(const std::string& uid) {
+    if (!qz::Entry::runStage(qz::Entry::kApp) || !untilNewLogin()) return false;
+    const auto scene = running<qz::LoginScene>();
+    qz::UserModels::user()->setUserIdentify(uid);
+    scene->load();
+    scene->onLogin();
+    return pumpUntil(
+        clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200);
 }
 
 }  // namespace testsupport
