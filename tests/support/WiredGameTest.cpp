@@ -1,5 +1,7 @@
 #include "support/WiredGameTest.h"
 
+#include <gtest/gtest.h>
+
 #include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
@@ -18,9 +20,10 @@
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
+#include "scenes/FunctionBtns.h"
 #include "scenes/GameHooks.h"
 #include "scenes/LoginScene.h"
-#include "scenes/StandInMainScene.h"
+#include "scenes/MainScene.h"
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
 #include "update/HotUpdate.h"
@@ -29,11 +32,18 @@
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
+#include "views/dungeon/DungeonFightStart.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/FightGuide.h"
+#include "views/fight/FightPvp.h"
+#include "views/fight/FightRookie.h"
+#include "views/fight/ShieldLayer.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
+#include "views/rookie/Rookie.h"
+#include "views/rookie/Story.h"
 
 namespace testsupport {
 
@@ -60,13 +70,21 @@ WiredGameTest::~WiredGameTest() {
     qz::UserModels::unload();
     qz::GameConfig::shared().reset();
     qz::ErrorReport::setAccountHook({});
-    for (const char* row :
-         {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount", "CardHead", "EquipBox",
-          "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating", "TurnTable"})
+    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                            "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView", "FunctionBtns"})
         qz::ccb_map().remove(row);
+    for (const char* row : {"DungeonInfo", "EliteDungeonInfo", "EliteDungeonLevelInfo", "Chain"})
+        qz::ccb_map().remove(row);
+    qz::DungeonFightStart::fightPve() = {};
     qz::ScreenHooks::clear();
+    qz::MainScene::hooks() = {};
+    qz::FunctionBtns::prompts().clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
+    qz::MainController::hooks() = {};
+    qz::Rookie::reset();
+    qz::Story::unload();
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
@@ -87,6 +105,13 @@ WiredGameTest::~WiredGameTest() {
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
     qz::FightView::preloadHook() = {};
+    qz::FightView::playerFactory() = {};
+    qz::MainController::hooks().newFightPvp = nullptr;
+    qz::FightPvp::playUnit() = {};
+    if (const auto tutorial = qz::FightGuide::current()) tutorial->release();
+    qz::FightGuide::players() = {};
+    qz::FightRookie::destroyInstance();
+    qz::ShieldLayer::reset();
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }
@@ -99,6 +124,18 @@ std::vector<LoopbackHttpServer::Request> WiredGameTest::serverListRequests() con
     return found;
 }
 
+bool WiredGameTest::logInAs(const std::string& uid) {
+    if (!qz::Entry::runStage(qz::Entry::kApp) || !untilNewLogin()) {
+        ADD_FAILURE() << "no login scene came";
+        return false;
+    }
+    const auto scene = running<qz::LoginScene>();
+    qz::UserModels::user()->setUserIdentify(uid);
+    scene->load();
+    scene->onLogin();
+    return true;
+}
+
 bool WiredGameTest::untilNewLogin() {
     const bool came = pumpUntil(clock, [this] {
         const auto scene = running<qz::LoginScene>();
@@ -106,16 +143,6 @@ bool WiredGameTest::untilNewLogin() {
     });
     if (came) lastLogin_ = platform::Director::shared().getRunningScene();
     return came;
-}
-
-bool WiredGameTest::enterMainCity(const std::string& uid) {
-    if (!qz::Entry::runStage(qz::Entry::kApp) || !untilNewLogin()) return false;
-    const auto scene = running<qz::LoginScene>();
-    qz::UserModels::user()->setUserIdentify(uid);
-    scene->load();
-    scene->onLogin();
-    return pumpUntil(
-        clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200);
 }
 
 }  // namespace testsupport

@@ -8,6 +8,8 @@
 #include "models/RoleModels.h"
 #include "platform/scene/Director.h"
 #include "platform/touch/TouchInjector.h"
+#include "scenes/MainScene.h"
+#include "support/FramePump.h"
 #include "support/NodeSearch.h"
 #include "support/WiredGameTest.h"
 #include "views/fight/BattleWiring.h"
@@ -19,7 +21,7 @@
 
 namespace qz::fight::test {
 
-// The client as it starts, logged in to the test game server and in the (stand-in) main city, with
+// The client as it starts, logged in to the test game server and in the main city, with
 // dungeon fights of the server's levels. One login per test program: the stores of a second login
 // in the same process are not freed.
 class FightPveRoadTest : public testsupport::WiredGameTest {
@@ -27,7 +29,11 @@ protected:
     FightPveRoadTest() : WiredGameTest("qz_fight_pve_road_") {}
     ~FightPveRoadTest() override { qz::fight::FightController::is_auto() = false; }
 
-    void logIn() { ASSERT_TRUE(enterMainCity()); }
+    void logIn() {
+        ASSERT_TRUE(logInAs("u-42"));
+        ASSERT_TRUE(testsupport::pumpUntil(
+            clock, [] { return running<qz::MainScene>() != nullptr; }, 1200));
+    }
     static int fightNpcs(const testsupport::TestGameServer& server) {
         int n = 0;
         for (const auto& r : server.requests()) n += r.service == "INSTANCE.fightNpc";
