@@ -54,8 +54,8 @@
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
-#include "views/fight/screen/FightView.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
