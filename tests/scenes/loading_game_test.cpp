@@ -167,7 +167,9 @@ TEST_F(LoadingGameTest, TheTutorialFightTakesTheSexPickedInThisRunOverTheAvatar)
     auto role = qz::RoleModels::curRole();
     role->set("rookieId", 1);
     role->save();
-    // Until the tutorial fight is built, the first step's role takes the main-city road.
+    // The wiring fills the tutorial fight; without it the first step's role takes the main-city road.
+    EXPECT_TRUE(qz::GameHooks::shared().fightGuide);
+    qz::GameHooks::shared().fightGuide = nullptr;
     const auto before = running<qz::MainScene>();
     qz::EnterGame();
     frame();
@@ -187,7 +189,7 @@ TEST_F(LoadingGameTest, TheTutorialFightTakesTheSexPickedInThisRunOverTheAvatar)
         int team;
     };
     for (const Case& c :
-         std::vector<Case>{{std::nullopt, 0, 3001}, {std::nullopt, 1, 3002}, {1, 0, 3002}, {0, 1, 3001}}) {
+         std::vector<Case>{{std::nullopt, 0, 3006}, {std::nullopt, 1, 3007}, {1, 0, 3007}, {0, 1, 3006}}) {
         qz::app().user_sex = c.picked;
         role = qz::RoleModels::curRole();
         role->set("avatar", c.avatar);

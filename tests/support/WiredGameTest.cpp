@@ -32,7 +32,12 @@
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
+#include "views/dungeon/DungeonFightStart.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/FightGuide.h"
+#include "views/fight/FightPvp.h"
+#include "views/fight/FightRookie.h"
+#include "views/fight/ShieldLayer.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
@@ -69,6 +74,9 @@ WiredGameTest::~WiredGameTest() {
                             "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
                             "StarRatingV", "ShortStarRating", "TurnTable", "RankView", "FunctionBtns"})
         qz::ccb_map().remove(row);
+    for (const char* row : {"DungeonInfo", "EliteDungeonInfo", "EliteDungeonLevelInfo", "Chain"})
+        qz::ccb_map().remove(row);
+    qz::DungeonFightStart::fightPve() = {};
     qz::ScreenHooks::clear();
     qz::MainScene::hooks() = {};
     qz::FunctionBtns::prompts().clear();
@@ -97,6 +105,13 @@ WiredGameTest::~WiredGameTest() {
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
     qz::FightView::preloadHook() = {};
+    qz::FightView::playerFactory() = {};
+    qz::MainController::hooks().newFightPvp = nullptr;
+    qz::FightPvp::playUnit() = {};
+    if (const auto tutorial = qz::FightGuide::current()) tutorial->release();
+    qz::FightGuide::players() = {};
+    qz::FightRookie::destroyInstance();
+    qz::ShieldLayer::reset();
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }
