@@ -30,7 +30,6 @@
 #include "views/fight/BattleWiring.h"
 #include "views/fight/CombatantPet.h"
 #include "views/fight/FightController.h"
-#include "views/fight/InstantPlayer.h"
 #include "views/fight/WiredFightTest.h"
 #include "views/fight/SkillController.h"
 #include "views/fight/screen/FightPauseView.h"
