@@ -54,6 +54,8 @@
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
+#include "views/dungeon/DungeonHooks.h"
+#include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
@@ -102,8 +104,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     UserModels::user()->setUserIdentify("u-9");
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
-    // because nothing landed fills them yet: the guide (Rookie), the other screen hooks, the guard
-    // cards' fade-text hook. The session fills the developer command
+    // because nothing landed fills them yet: the other screen hooks, the guard cards' fade-text
+    // hook. The session fills the developer command
     // itself when it is made.
     struct Hook {
         const char* name;
@@ -187,6 +189,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::leaderCard", [] { return bool(qz::ScreenHooks::shared().leaderCard); }},
         {"ScreenHooks::leaderLevelUpInfo", [] { return bool(qz::ScreenHooks::shared().leaderLevelUpInfo); }},
         {"ScreenHooks::fightPower", [] { return bool(qz::ScreenHooks::shared().fightPower); }},
+        {"FightView::preloadHook", [] { return bool(qz::FightView::preloadHook()); }},
         {"ScreenHooks::getTeamInfo", [] { return bool(qz::ScreenHooks::shared().getTeamInfo); }},
         {"ScreenHooks::teamInfoEvents", [] { return bool(qz::ScreenHooks::shared().teamInfoEvents); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
@@ -227,6 +230,14 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ccb_map EliteDungeonInfo", [] { return qz::ccb_map().has("EliteDungeonInfo"); }},
         {"ccb_map EliteDungeonLevelInfo", [] { return qz::ccb_map().has("EliteDungeonLevelInfo"); }},
         {"ccb_map Chain", [] { return qz::ccb_map().has("Chain"); }},
+        {"MainController::hooks rookieStart", [] { return bool(qz::MainController::hooks().rookieStart); }},
+        {"MainController::hooks isInBattle", [] { return bool(qz::MainController::hooks().isInBattle); }},
+        {"AppHooks::stopRookie", [&] { return bool(app.stopRookie); }},
+        {"DungeonHooks storyLoad", [] { return bool(qz::DungeonHooks::shared().storyLoad); }},
+        {"DungeonHooks eventLoad", [] { return bool(qz::DungeonHooks::shared().eventLoad); }},
+        {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
+        {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
+        {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

@@ -34,6 +34,8 @@
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
+#include "views/rookie/Rookie.h"
+#include "views/rookie/Story.h"
 
 namespace testsupport {
 
@@ -60,9 +62,9 @@ WiredGameTest::~WiredGameTest() {
     qz::UserModels::unload();
     qz::GameConfig::shared().reset();
     qz::ErrorReport::setAccountHook({});
-    for (const char* row :
-         {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount", "CardHead", "EquipBox",
-          "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating", "TurnTable"})
+    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                            "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView"})
         qz::ccb_map().remove(row);
     for (const char* row : {"DungeonInfo", "EliteDungeonInfo", "EliteDungeonLevelInfo", "Chain"})
         qz::ccb_map().remove(row);
@@ -70,6 +72,9 @@ WiredGameTest::~WiredGameTest() {
     qz::ScreenHooks::clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
+    qz::MainController::hooks() = {};
+    qz::Rookie::reset();
+    qz::Story::unload();
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
@@ -89,6 +94,7 @@ WiredGameTest::~WiredGameTest() {
     qz::G_serverInfo() = qz::Json();
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
+    qz::FightView::preloadHook() = {};
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }

@@ -12,6 +12,12 @@ public:
     // The dungeon screens' part alone (the openers, the item-source hooks, the widgets' ccb_map
     // rows), public for tests that set up the dungeon stores by themselves.
     static void installDungeon();
+
+private:
+    // The new-player guide and the story dialogues of dungeon fights.
+    static void installGuideAndStory();
+    // The "ArenaView", "WorldBossTabView" and "ExploreView" openers.
+    static void installArenaBossExplore();
 };
 
 }  // namespace qz

@@ -1,10 +1,13 @@
 #include "views/fight/BattleWiring.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "lib/StoreRegistry.h"
 #include "platform/scene/ParticleSystem.h"
 #include "views/fight/AppFightConfig.h"
+#include "views/fight/FightPreLoad.h"
 #include "views/fight/GuardCardSource.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
@@ -41,9 +44,11 @@ void BattleWiring::install() {
     VfxHelper::particleMaker() = [](const std::string& file) -> platform::NodePtr {
         return platform::ParticleSystem::create(file);
     };
-    // The battle screen's fighters are the skeleton fighters; the preload hook stays empty until
-    // the fight preload exists.
+    // The battle screen's fighters are the skeleton fighters.
     qz::FightView::fighterFactory() = qz::HeroFighters::factory();
+    qz::FightView::preloadHook() = [](const Json& params, std::function<void()> done) {
+        FightPreLoad::load(params, std::move(done));
+    };
 }
 
 bool BattleWiring::installed() {

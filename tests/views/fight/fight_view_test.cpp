@@ -30,6 +30,7 @@
 #include "views/fight/CombatantPet.h"
 #include "views/fight/FightController.h"
 #include "views/fight/InstantPlayer.h"
+#include "views/fight/WiredFightTest.h"
 #include "views/fight/screen/FightPauseView.h"
 #include "views/fight/screen/FightView.h"
 #include "views/fight/screen/PlaceholderFighter.h"
@@ -42,17 +43,9 @@ using qz::Json;
 using qz::fight::FightController;
 using qz::fight::FightUnit;
 
-class FightViewTest : public testsupport::ModelsTest {
+class FightViewTest : public qz::fight::test::WiredFightTest {
 protected:
     FightViewTest() {
-        qz::Wiring::install();
-        qz::fight::BattleWiring::install();
-        // The wiring sets the role store up afresh: the role enters again.
-        if (!qz::RoleModels::curRole()) {
-            qz::RoleModels::refresh(Json::array({{{"id", 1001}, {"name", "甲"}, {"level", 12}}}), {{"clear", true}});
-            qz::RoleModels::first()->enterGame();
-            session.answer({{"message", 1}});
-        }
         FightView::speedStep() = 1;
         FightController::is_auto() = false;
         stage = platform::Director::shared().getRunningScenePtr();
@@ -391,10 +384,14 @@ TEST_F(FightViewTest, CreateLaysASwallowingViewOverTheRunningSceneAndPreloadWith
     EXPECT_EQ(battle->getTag(), FightView::FIGHT_SCENE_TAG);
     EXPECT_EQ(inside->getParent(), battle.get());
 
+    // The wiring fills the hook; while it is empty the preload is done at once.
+    const FightView::PreloadHook wired = FightView::preloadHook();
+    FightView::preloadHook() = {};
     int done = 0;
     FightView::preload(Json::object(), [&] { ++done; });
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(console.contains("FightPreLoad is not available yet"));
+    FightView::preloadHook() = wired;
 }
 
 TEST_F(FightViewTest, AWaveWalksInWhileTheBackgroundTurnsAndTheBossWithoutStageStartsAtOnce) {
