@@ -13,6 +13,8 @@
 #include "views/dungeon/EliteDungeonInfo.h"
 #include "views/dungeon/EliteDungeonLevelInfo.h"
 #include "views/dungeonEvent/DungeonEventView.h"
+#include "views/event/EventView.h"
+#include "views/explore/ExploreView.h"
 #include "views/fight/BattleWiring.h"
 #include "views/rookie/Rookie.h"
 #include "views/rookie/Story.h"
@@ -36,7 +38,28 @@ void AdventureWiring::install() {
     installGuideAndStory();
     installDungeonEvents();
     installArenaBossExplore();
+    installEvent();
     installDungeon();
+}
+
+// The main city's worship page.
+void AdventureWiring::installEvent() {
+    EventView::installOpener();
+}
+
+void AdventureWiring::installGuideAndStory() {
+    MainController::hooks().rookieStart = [](const Json& rookieId) { Rookie::start(rookieId); };
+    MainController::hooks().isInBattle = [] { return Rookie::isInBattle(); };
+    AppHooks::shared().stopRookie = [] { Rookie::reset(); };
+    DungeonHooks::shared().storyLoad = [] { Story::load(); };
+}
+
+void AdventureWiring::installArenaBossExplore() {
+    ScreenOpeners::set("ArenaView", [](const Json&) { ArenaView::createWithBg(); });
+    RankView::registerClass();
+    ScreenOpeners::set("WorldBossTabView", [](const Json&) { WorldBossTabView::open(); });
+    ScreenOpeners::set("ExploreView",
+                       [](const Json& params) { ExploreView::open(params.is_object() ? params : Json::object()); });
 }
 
 // The dungeon maps: the main city's way in, the item sources' look-up and jump, and the widgets
@@ -53,19 +76,6 @@ void AdventureWiring::installDungeon() {
     ScreenHooks::shared().dungeonGotoIt = [](const Json& chapter, const Json& sequence) {
         DungeonMapView::gotoIt(chapter, sequence);
     };
-}
-
-void AdventureWiring::installGuideAndStory() {
-    MainController::hooks().rookieStart = [](const Json& rookieId) { Rookie::start(rookieId); };
-    MainController::hooks().isInBattle = [] { return Rookie::isInBattle(); };
-    AppHooks::shared().stopRookie = [] { Rookie::reset(); };
-    DungeonHooks::shared().storyLoad = [] { Story::load(); };
-}
-
-void AdventureWiring::installArenaBossExplore() {
-    ScreenOpeners::set("ArenaView", [](const Json&) { ArenaView::createWithBg(); });
-    RankView::registerClass();
-    ScreenOpeners::set("WorldBossTabView", [](const Json&) { WorldBossTabView::open(); });
 }
 
 }  // namespace qz

@@ -14,6 +14,8 @@ public:
     static void installDungeon();
 
 private:
+    // The main city's worship page ("EventView").
+    static void installEvent();
     // The new-player guide and the story dialogues of dungeon fights.
     static void installGuideAndStory();
     // The "ArenaView", "WorldBossTabView" and "ExploreView" openers.
