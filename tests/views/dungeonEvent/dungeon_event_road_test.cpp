@@ -11,7 +11,7 @@
 #include "platform/scene/Label.h"
 #include "platform/touch/TouchInjector.h"
 #include "scenes/LoginScene.h"
-#include "scenes/StandInMainScene.h"
+#include "scenes/MainScene.h"
 #include "support/FramePump.h"
 #include "support/NodeSearch.h"
 #include "support/WiredGameTest.h"
@@ -46,7 +46,7 @@ protected:
         scene->load();
         scene->onLogin();
         ASSERT_TRUE(testsupport::pumpUntil(
-            clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200));
+            clock, [] { return running<qz::MainScene>() != nullptr; }, 1200));
     }
     bool until(const std::function<bool()>& done, int frames = 600) {
         return testsupport::pumpUntil(clock, done, frames);
