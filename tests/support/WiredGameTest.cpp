@@ -29,6 +29,7 @@
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/FightPve.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
@@ -71,6 +72,7 @@ WiredGameTest::~WiredGameTest() {
     qz::MainController::hooks() = {};
     qz::Rookie::reset();
     qz::Story::unload();
+    qz::FightPve::storyUnload() = {};
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();

@@ -8,6 +8,7 @@
 #include "views/dungeon/DungeonHooks.h"
 #include "views/dungeonEvent/DungeonEventView.h"
 #include "views/fight/BattleWiring.h"
+#include "views/fight/FightPve.h"
 #include "views/rookie/Rookie.h"
 #include "views/rookie/Story.h"
 #include "views/worldBoss/RankView.h"
@@ -37,6 +38,7 @@ void AdventureWiring::installGuideAndStory() {
     MainController::hooks().isInBattle = [] { return Rookie::isInBattle(); };
     AppHooks::shared().stopRookie = [] { Rookie::reset(); };
     DungeonHooks::shared().storyLoad = [] { Story::load(); };
+    FightPve::storyUnload() = [] { Story::unload(); };
 }
 
 void AdventureWiring::installArenaBossExplore() {
