@@ -33,14 +33,7 @@ protected:
 };
 
 TEST_F(LoadingPreloadTest, AMissingBuildingIsReportedAndTheMainCityStillOpens) {
-    ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
-    ASSERT_TRUE(untilNewLogin());
-    const auto scene = running<qz::LoginScene>();
-    qz::UserModels::user()->setUserIdentify("u-42");
-    scene->load();
-    scene->onLogin();
-    ASSERT_TRUE(testsupport::pumpUntil(
-        clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200));
+    ASSERT_TRUE(logInToTheCity());
 
     std::vector<std::string> messages;
     for (const auto& error : errors) messages.push_back(error.message);

@@ -1,5 +1,7 @@
 #include "support/WiredGameTest.h"
 
+#include <gtest/gtest.h>
+
 #include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
@@ -103,6 +105,23 @@ std::vector<LoopbackHttpServer::Request> WiredGameTest::serverListRequests() con
         if (request.path == "/serverListServlet") found.push_back(request);
     }
     return found;
+}
+
+bool WiredGameTest::logInToTheCity() {
+    if (!qz::Entry::runStage(qz::Entry::kApp) || !untilNewLogin()) {
+        ADD_FAILURE() << "no login scene";
+        return false;
+    }
+    const auto scene = running<qz::LoginScene>();
+    qz::UserModels::user()->setUserIdentify("u-42");
+    scene->load();
+    scene->onLogin();
+    if (!pumpUntil(
+            clock, [] { return qz::app().mainScene.lock() != nullptr; }, 1200)) {
+        ADD_FAILURE() << "the main city did not open";
+        return false;
+    }
+    return true;
 }
 
 bool WiredGameTest::untilNewLogin() {

@@ -24,6 +24,9 @@ protected:
     // Frames until the running scene is a login scene other than the one running before; false when
     // none came.
     bool untilNewLogin();
+    // The client's own road from the application stage through the login scene, as account
+    // "u-42", to the main city (app().mainScene set); false, with a test failure, where it stopped.
+    bool logInToTheCity();
 
     // Every node of the class on the running scene, depth first.
     template <class T>

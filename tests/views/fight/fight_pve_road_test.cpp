@@ -31,16 +31,7 @@ protected:
     FightPveRoadTest() : WiredGameTest("qz_fight_pve_road_") {}
     ~FightPveRoadTest() override { qz::fight::FightController::is_auto() = false; }
 
-    void logIn() {
-        ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
-        ASSERT_TRUE(untilNewLogin());
-        const auto scene = running<qz::LoginScene>();
-        qz::UserModels::user()->setUserIdentify("u-42");
-        scene->load();
-        scene->onLogin();
-        ASSERT_TRUE(testsupport::pumpUntil(
-            clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200));
-    }
+    void logIn() { ASSERT_TRUE(logInToTheCity()); }
     static int fightNpcs(const testsupport::TestGameServer& server) {
         int n = 0;
         for (const auto& r : server.requests()) n += r.service == "INSTANCE.fightNpc";

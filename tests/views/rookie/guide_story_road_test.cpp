@@ -39,13 +39,7 @@ protected:
     GuideStoryRoadTest() : WiredGameTest("qz_guide_story_road_") {}
 
     void logIn() {
-        ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
-        ASSERT_TRUE(untilNewLogin());
-        const auto scene = running<qz::LoginScene>();
-        qz::UserModels::user()->setUserIdentify("u-42");
-        scene->load();
-        scene->onLogin();
-        ASSERT_TRUE(until([] { return qz::app().mainScene.lock() != nullptr; }));
+        ASSERT_TRUE(logInToTheCity());
         city = platform::Director::shared().getRunningScenePtr();
     }
     void tapMiddle(const platform::NodePtr& node) {
