@@ -24,6 +24,9 @@ protected:
     // Frames until the running scene is a login scene other than the one running before; false when
     // none came.
     bool untilNewLogin();
+    // The app stage, the login scene, the account typed and the login sent; false (after a test
+    // failure) when no login scene came.
+    bool logInAs(const std::string& uid);
     // The client's own road from the application stage through the login scene, as account
     // "u-42", to the main city (app().mainScene set); false, with a test failure, where it stopped.
     bool logInToTheCity();
