@@ -29,11 +29,7 @@ protected:
     FightPveRoadTest() : WiredGameTest("qz_fight_pve_road_") {}
     ~FightPveRoadTest() override { qz::fight::FightController::is_auto() = false; }
 
-    void logIn() {
-        ASSERT_TRUE(logInAs("u-42"));
-        ASSERT_TRUE(testsupport::pumpUntil(
-            clock, [] { return running<qz::MainScene>() != nullptr; }, 1200));
-    }
+    void logIn() { ASSERT_TRUE(logInToTheCity()); }
     static int fightNpcs(const testsupport::TestGameServer& server) {
         int n = 0;
         for (const auto& r : server.requests()) n += r.service == "INSTANCE.fightNpc";
