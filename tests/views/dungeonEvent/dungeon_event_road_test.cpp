@@ -103,6 +103,9 @@ TEST_F(DungeonEventRoadTest, TheRobberIsFoughtOverTheDungeonFightAndTheMarchGoes
 
     ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::FightWin>() != nullptr; }, 60 * 240));
     EXPECT_EQ(last("INSTANCE.fightNpc").record, (Json{{"baseInstanceNpcId", 1002}, {"star", 2}, {"endType", 1}}));
+    clock.advance(2, 0.02);
+    tap(NodeSearch::inRunningScene<qz::FightWin>()->getNode("confirm_btn"));
+    EXPECT_TRUE(until([&] { return driver.expired(); }, 120)) << "the driver is released back in the city";
     EXPECT_TRUE(errors.empty());
 }
 
