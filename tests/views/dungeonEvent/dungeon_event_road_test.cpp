@@ -11,7 +11,7 @@
 #include "platform/scene/Label.h"
 #include "platform/touch/TouchInjector.h"
 #include "scenes/LoginScene.h"
-#include "scenes/StandInMainScene.h"
+#include "scenes/MainScene.h"
 #include "support/FramePump.h"
 #include "support/NodeSearch.h"
 #include "support/WiredGameTest.h"
@@ -46,7 +46,7 @@ protected:
         scene->load();
         scene->onLogin();
         ASSERT_TRUE(testsupport::pumpUntil(
-            clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200));
+            clock, [] { return running<qz::MainScene>() != nullptr; }, 1200));
     }
     bool until(const std::function<bool()>& done, int frames = 600) {
         return testsupport::pumpUntil(clock, done, frames);
@@ -91,9 +91,19 @@ TEST_F(DungeonEventRoadTest, TheRobberIsFoughtOverTheDungeonFightAndTheMarchGoes
               (Json{{"type", 4}, {"questionId", DungeonEventFixture::kRobberId}, {"correct", 0}}));
     EXPECT_FALSE(view->getNode("fight_layer")->isVisible());
 
-    // The server's report plays over the dungeon fight and ends with "pvp_end".
-    qz::app().emit("pvp_end");
-    ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::RobAwardView>() != nullptr; }));
+    // The server's pushed report is replayed over the dungeon fight, which ends it with "pvp_end".
+    int ends = 0;
+    qz::app().bind("pvp_end", [&] { ++ends; });
+    bool overlaid = false;
+    ASSERT_TRUE(until(
+        [&] {
+            overlaid = overlaid || shown<qz::FightView>().size() == 2;
+            return NodeSearch::inRunningScene<qz::RobAwardView>() != nullptr;
+        },
+        60 * 60));
+    EXPECT_TRUE(overlaid);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(shown<qz::FightView>().size(), 1u);
     const auto award = NodeSearch::inRunningScene<qz::RobAwardView>();
     EXPECT_EQ(award->getNode<platform::Label>("tip")->getString(), "你打败了玩家，得到了以下物品");
     clock.advance(1.2, 0.02);
