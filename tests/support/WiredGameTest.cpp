@@ -1,5 +1,7 @@
 #include "support/WiredGameTest.h"
 
+#include <gtest/gtest.h>
+
 #include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
@@ -18,8 +20,10 @@
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
+#include "scenes/FunctionBtns.h"
 #include "scenes/GameHooks.h"
 #include "scenes/LoginScene.h"
+#include "scenes/MainScene.h"
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
 #include "update/HotUpdate.h"
@@ -28,7 +32,12 @@
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
+#include "views/dungeon/DungeonFightStart.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/FightGuide.h"
+#include "views/fight/FightPvp.h"
+#include "views/fight/FightRookie.h"
+#include "views/fight/ShieldLayer.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
@@ -63,9 +72,14 @@ WiredGameTest::~WiredGameTest() {
     qz::ErrorReport::setAccountHook({});
     for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
                             "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
-                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView"})
+                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView", "FunctionBtns"})
         qz::ccb_map().remove(row);
+    for (const char* row : {"DungeonInfo", "EliteDungeonInfo", "EliteDungeonLevelInfo", "Chain"})
+        qz::ccb_map().remove(row);
+    qz::DungeonFightStart::fightPve() = {};
     qz::ScreenHooks::clear();
+    qz::MainScene::hooks() = {};
+    qz::FunctionBtns::prompts().clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
     qz::MainController::hooks() = {};
@@ -91,6 +105,13 @@ WiredGameTest::~WiredGameTest() {
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
     qz::FightView::preloadHook() = {};
+    qz::FightView::playerFactory() = {};
+    qz::MainController::hooks().newFightPvp = nullptr;
+    qz::FightPvp::playUnit() = {};
+    if (const auto tutorial = qz::FightGuide::current()) tutorial->release();
+    qz::FightGuide::players() = {};
+    qz::FightRookie::destroyInstance();
+    qz::ShieldLayer::reset();
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }
@@ -101,6 +122,18 @@ std::vector<LoopbackHttpServer::Request> WiredGameTest::serverListRequests() con
         if (request.path == "/serverListServlet") found.push_back(request);
     }
     return found;
+}
+
+bool WiredGameTest::logInAs(const std::string& uid) {
+    if (!qz::Entry::runStage(qz::Entry::kApp) || !untilNewLogin()) {
+        ADD_FAILURE() << "no login scene came";
+        return false;
+    }
+    const auto scene = running<qz::LoginScene>();
+    qz::UserModels::user()->setUserIdentify(uid);
+    scene->load();
+    scene->onLogin();
+    return true;
 }
 
 bool WiredGameTest::untilNewLogin() {

@@ -4,11 +4,16 @@
 #include <memory>
 #include <utility>
 
+#include "controllers/MainController.h"
 #include "lib/StoreRegistry.h"
 #include "platform/scene/ParticleSystem.h"
+#include "scenes/GameHooks.h"
 #include "views/fight/AppFightConfig.h"
 #include "views/fight/FightPreLoad.h"
+#include "views/fight/FightGuide.h"
+#include "views/fight/FightPvp.h"
 #include "views/fight/GuardCardSource.h"
+#include "views/fight/SkillController.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
@@ -31,6 +36,18 @@ Client& client() {
     return c;
 }
 
+// The pushed fight report of the dispatcher replays in a FightPvp.
+void installReplay() {
+    MainController::hooks().newFightPvp = [](const Json& report) -> std::shared_ptr<Controller> {
+        return FightPvp::create(report);
+    };
+}
+
+// A new role's first fight, which EnterGame starts instead of the main city.
+void installTutorial() {
+    GameHooks::shared().fightGuide = [](const Json& options) { FightGuide::start(options); };
+}
+
 }  // namespace
 
 void BattleWiring::install() {
@@ -49,6 +66,10 @@ void BattleWiring::install() {
     qz::FightView::preloadHook() = [](const Json& params, std::function<void()> done) {
         FightPreLoad::load(params, std::move(done));
     };
+    // Fights on the screen play their actions with the timed players.
+    qz::FightView::playerFactory() = SkillController::factory();
+    installReplay();
+    installTutorial();
 }
 
 bool BattleWiring::installed() {
