@@ -146,8 +146,8 @@ protected:
         return record;
     }
     std::shared_ptr<SkillController> player(ActionRecord record) {
-        FightUnit& actor = *ctx->findUnit(record.atker_id);
-        FightUnitModels& own = actor.parent() == &ctx->HeroModels ? ctx->HeroModels : ctx->NpcModels;
+        const FightUnit* actor = ctx->findUnit(record.atker_id);
+        FightUnitModels& own = !actor || actor->parent() == &ctx->HeroModels ? ctx->HeroModels : ctx->NpcModels;
         FightUnitModels& other = &own == &ctx->HeroModels ? ctx->NpcModels : ctx->HeroModels;
         SkillController::Options options;
         options.controller = controller.get();
@@ -482,6 +482,26 @@ TEST_F(SkillControllerTest, AReportUnitPlaysOnTheFighterNodesAlone) {
                                               {"baseSkillId", 9007},
                                               {"attackEffects", {{{"fighterId", right(0).id}, {"effectValue", -1}}}}}));
     EXPECT_EQ(actor->energy(), 0);
+}
+
+// Started from inside the flow's turn loop, such a player hands on at the next frame: the loop would
+// not take a hand-over made while it is still choosing the turn.
+TEST_F(SkillControllerTest, AnActorDownOrMissingHandsOnAtTheNextFrameAndShowsNothing) {
+    left(0)[FightUnit::hp] = 0;
+    for (const std::string& actor : {left(0).id, std::string("nobody")}) {
+        SCOPED_TRACE(actor);
+        seen.clear();
+        now = 0;
+        ActionRecord record = action(left(0), 9002, {hit(right(0), -10)});
+        record.atker_id = actor;
+        auto p = player(std::move(record));
+        watch(*p, {"next_attack", "end", "all_end"});
+        SkillController::addSkill(p);
+        EXPECT_TRUE(seen.empty());
+        run(0.5, node(right(0)));
+        expectSeen({{"next_attack", 0.01}, {"end", 0.01}});
+        EXPECT_TRUE(RunningSkills::of("SkillController").empty());
+    }
 }
 
 }  // namespace
