@@ -30,6 +30,7 @@
 #include "views/common/TableListView.h"
 #include "views/fight/PVPResult.h"
 #include "views/fight/ShieldLayer.h"
+#include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 
 namespace {
@@ -273,6 +274,11 @@ TEST_F(ArenaViewTest, TheReplayOfTheOwnChallengeShowsTheResultReloadsAndGoesAgai
     qz::ArenaModels::challengeRole(Json(4));
     // The server answers, then pushes the report and the lottery the dispatcher keeps.
     ASSERT_TRUE(until([&] { return view->fightAsked && !dispatcher->lottery_result.is_null(); }));
+    // The replay's textures load on frames of their own before its scene shows.
+    ASSERT_TRUE(until([] {
+        const auto* scene = platform::Director::shared().getRunningScene();
+        return scene && scene->getTag() == qz::FightView::FIGHT_SCENE_TAG;
+    }));
     const std::size_t loads = sent("ARENA.enter");
     dispatcher->emit("fight_play_end", replay.next);
     clock.advance(0.2, 0.02);
