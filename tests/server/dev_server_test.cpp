@@ -208,12 +208,12 @@ TEST_F(DevServerTest, BadRequestsEndNoMoreThanTheirOwnConnection) {
 TEST_F(DevServerTest, ARequestWithoutAFixtureIsLoggedAndRefusedWithACode) {
     loginAs("u-1");
     Json refused;
-    qz::Session::current()->send("PROSTRATE.repair", Json::object(),
+    qz::Session::current()->send("MERCENARY.recruit", Json::object(),
                                  [&](const Json& error, const Json&) { refused = error; });
     ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !refused.is_null(); }));
     EXPECT_EQ(refused, gameserver::FixtureFiles::kNoFixture);
     const auto lines = logged();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for PROSTRATE.repair: refused with 404"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for MERCENARY.recruit: refused with 404"), lines.end());
     qz::SocketController::destroyInstance();
 }
 
