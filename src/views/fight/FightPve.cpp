@@ -1,5 +1,6 @@
 #include "views/fight/FightPve.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <utility>
@@ -76,6 +77,11 @@ fight::PlayerFactory FightPve::players() {
     return screen ? screen : fight::InstantPlayer::factory(nullptr);
 }
 
+std::vector<std::shared_ptr<FightPve>>& FightPve::live() {
+    static auto* drivers = new std::vector<std::shared_ptr<FightPve>>();
+    return *drivers;
+}
+
 std::function<void()>& FightPve::storyUnload() {
     static auto* hook = new std::function<void()>();
     return *hook;
@@ -83,7 +89,8 @@ std::function<void()>& FightPve::storyUnload() {
 
 std::shared_ptr<FightPve> FightPve::create(Options options) {
     auto driver = std::make_shared<FightPve>(std::move(options));
-    driver->keep_ = driver;
+    driver->self_ = driver;
+    live().push_back(driver);
     driver->begin();
     return driver;
 }
@@ -159,7 +166,7 @@ void FightPve::begin() {
     DragonBonesNode::removeAllUnUsedBone();
 
     const Json data = staticData();
-    std::weak_ptr<FightPve> self = keep_;
+    std::weak_ptr<FightPve> self = self_;
     FightView::preload(data, [self, data] {
         const auto driver = self.lock();
         if (!driver || driver->released()) return;
@@ -213,7 +220,7 @@ void FightPve::runToNext() {
 
     if (!options_.event.is_null() && !isPlay && eventComes(batchIndex, batchCount, ctx.random().oneTo(100))) {
         isPlay = true;
-        std::weak_ptr<FightPve> self = keep_;
+        std::weak_ptr<FightPve> self = self_;
         fightView->performWithDelay(
             [self] {
                 const auto d = self.lock();
@@ -251,7 +258,7 @@ void FightPve::onFightEnd() {
     if (lost) return report(2);
     if (won && batchIndex < batchCount) return runToNext();
     const Json lastTeam = options_.npc_teams.empty() ? Json() : options_.npc_teams.back();
-    std::weak_ptr<FightPve> self = keep_;
+    std::weak_ptr<FightPve> self = self_;
     const std::function<void()> done = [self] {
         if (const auto d = self.lock()) d->report(1);
     };
@@ -270,7 +277,7 @@ void FightPve::report(int endType) {
 
 void FightPve::onResult(int endType, const Json& reply) {
     if (released()) return;
-    std::weak_ptr<FightPve> self = keep_;
+    std::weak_ptr<FightPve> self = self_;
     const auto hook = [&](const std::shared_ptr<CCBView>& dialog) {
         dialog->bind("close", [self] {
             if (const auto d = self.lock(); d && !d->released()) d->back();
@@ -325,7 +332,7 @@ void FightPve::after(double seconds, std::function<void()> fn) {
 void FightPve::release() {
     if (released()) return;
     // Held to the end: dropping the self-reference may be the last one.
-    const auto hold = keep_;
+    const auto hold = self_.lock();
     platform::Scheduler::shared().unscheduleOwner(this);
     if (pFightController) pFightController->release();
     pFightController.reset();
@@ -345,7 +352,8 @@ void FightPve::release() {
     } else {
         printLog(kTag, "Story.unload is not available yet");
     }
-    keep_.reset();
+    auto& drivers = live();
+    drivers.erase(std::remove(drivers.begin(), drivers.end(), hold), drivers.end());
     // Scheduled drops of retired controllers are gone with the timers; the list goes with `hold`.
 }
 

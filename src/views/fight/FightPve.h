@@ -15,7 +15,7 @@ class FightView;
 
 // One dungeon fight on the device: preload, the battle scene, the level's npc teams wave after
 // wave, the story and event hooks, the outcome through the level record and the result dialog with
-// fight again. It keeps itself alive from construction to release.
+// fight again. It is kept alive from create to release.
 class FightPve : public Controller {
     QZ_CLASS(FightPve, Controller)
 
@@ -72,7 +72,9 @@ private:
     Json staticData() const;
 
     Options options_;
-    std::shared_ptr<FightPve> keep_;
+    // The drivers between create and release: what keeps each alive.
+    static std::vector<std::shared_ptr<FightPve>>& live();
+    std::weak_ptr<FightPve> self_;
     std::vector<std::shared_ptr<fight::FightController>> retired_;
     bool enteredDungeon_ = false;
 };

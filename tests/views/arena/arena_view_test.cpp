@@ -31,6 +31,7 @@
 #include "views/common/TableListView.h"
 #include "views/fight/PVPResult.h"
 #include "views/fight/ShieldLayer.h"
+#include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 
 namespace {

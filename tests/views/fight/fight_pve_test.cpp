@@ -173,7 +173,7 @@ TEST_F(FightPveTest, AWaveStartsByItselfUnlessAStartFightListenerTakesOver) {
             taken->start();
         }
         // The fight plays to its end and its outcome goes out.
-        clock.advance(8);
+        for (int frame = 0; frame < 60 * 300 && session.sent.empty(); ++frame) clock.advance(1.0 / 60);
         ASSERT_EQ(session.sent.size(), 1u);
         EXPECT_EQ(session.sent.front().service, "INSTANCE.fightNpc");
         driver->release();
