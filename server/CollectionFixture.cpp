@@ -205,6 +205,10 @@ void CollectionFixture::dropNext(const std::string& service) {
     drops_.insert(service);
 }
 
+void CollectionFixture::silenceNext(const std::string& service) {
+    silences_.insert(service);
+}
+
 void CollectionFixture::leaveOut(const std::string& service, const std::string& field) {
     edits_[service] = {field, false};
 }
@@ -219,6 +223,7 @@ void CollectionFixture::serve(const std::string& service, Answer answer) {
             ex.close();
             return;
         }
+        if (silences_.erase(service)) return;
         if (const auto refusal = refusals_.find(service); refusal != refusals_.end()) {
             ex.reply({{"message", refusal->second}});
             refusals_.erase(refusal);
@@ -333,11 +338,17 @@ void CollectionFixture::serveDungeon() {
     serve("INSTANCE.fightNpc", [this](const GameServer::Request& r) -> Json {
         Json* l = instanceLevel(argument(r, "baseInstanceNpcId"));
         const double star = number(argument(r, "star"));
-        if (!l || star < 1 || star > 3) return {{"message", 2}};
+        const double endType = number(argument(r, "endType"));
+        if (!l || star < 1 || star > 3 || (endType != 1 && endType != 2)) return {{"message", 2}};
         l->at("fightCount") = number(l->at("fightCount")) + 1;
-        if (number(argument(r, "endType")) != 1) return {{"fightCount", l->at("fightCount")}};
+        if (endType != 1) return {{"fightCount", l->at("fightCount")}};
         (*l)["npcStatus" + std::to_string(static_cast<int>(star))] = 1;
-        return {{"fightCount", l->at("fightCount")}, {"award", "1002:600#1003:10#1013:4"}};
+        return {{"fightCount", l->at("fightCount")}, {"award", "1002:600#1003:10#1013:4#230001:1#230002:1"}};
+    });
+    serve("INSTANCE.reducePhysical", [this](const GameServer::Request& r) -> Json {
+        if (!instanceLevel(argument(r, "baseInstanceNpcId"))) return {{"message", 2}};
+        physical = std::max(0.0, physical - levelPhysical);
+        return {{"physical", physical}};
     });
     serve("INSTANCE.raid", [this](const GameServer::Request& r) -> Json {
         Json* l = instanceLevel(argument(r, "baseInstanceNpcId"));

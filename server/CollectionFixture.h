@@ -34,10 +34,14 @@ public:
     qz::Json pets = qz::Json::array();       // as ANIMAL.openAnimalUI sends them
     qz::Json instances = qz::Json::array();  // baseInstanceList of INSTANCE.getInstanceInfo
     double lastFightTime = 0;                // of the last mop-up, wall-clock seconds
+    double physical = 8;                     // the fixture role's, as INSTANCE.reducePhysical spends it
+    double levelPhysical = 6;                // what a fight of any level costs (the shipped `phy`)
 
     // --- scripts -------------------------------------------------------------------------------------
     void refuseNext(const std::string& service, int code);
     void dropNext(const std::string& service);
+    // The next request of the service is recorded and never answered.
+    void silenceNext(const std::string& service);
     void leaveOut(const std::string& service, const std::string& field);
     void mistype(const std::string& service, const std::string& field);
     // The levels the next OUTFIT.strong requests gain (1 when none is queued).
@@ -64,6 +68,7 @@ private:
     GameServer& game_;
     std::map<std::string, int> refusals_;
     std::set<std::string> drops_;
+    std::set<std::string> silences_;
     std::map<std::string, std::pair<std::string, bool>> edits_;  // field, mistyped (else left out)
     std::vector<std::pair<std::string, qz::Json>> pushes_;
     double lastId_ = 9000;

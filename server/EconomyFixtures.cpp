@@ -94,28 +94,7 @@ void EconomyFixtures::install(GameServer& game) {
     game.replyWith("VIP.openVip", ok());
     game.replyWith("VIP.viewFirstPayGift", ok({{"award", "1001:100#90001:5"}, {"firstPayStatus", 0}}));
     game.replyWith("VIP.getFirstPayGift", ok({{"award", "1001:100#90001:5"}}));
-    game.replyWith(
-        "ARENA.enter",
-        ok({{"ranking", 8},
-            {"surplusTime", 600},
-            {"role.prestige", 300},
-            {"infoList",
-             {{{"baseId", 180101},
-               {"role.name", "甲"},
-               {"role.level", 12},
-               {"role.combat", 900},
-               {"role.id", 1001},
-               {"ranking", 8}},
-              {{"baseNpcId", 3}, {"ranking", 7}}}},
-            {"topList",
-             {{{"baseId", 180102}, {"role.name", "乙"}, {"role.level", 30}, {"role.id", 1002}, {"ranking", 1}}}},
-            {"lifeBuyInfoList", {{{"id", 1}, {"num", 2}}}},
-            {"dayBuyInfoList", {{{"id", 2}, {"num", 1}}}}}));
-    game.on("ARENA.challengeRole", [](GameServer::Exchange& ex) {
-        const Json& args = ex.request.record;
-        ex.reply(ok({{"ranking", args.is_object() ? args.value("ranking", Json(0)) : Json(0)}}));
-    });
-    game.replyWith("ARENA.exchangeNature", ok());
+    // The arena's services are AdventureFixtures'.
     game.replyWith("CHAT.sendMessage", ok());
     game.replyWith("CHAT.getWhisperHistory", ok());
     game.replyWith("EMAIL.getAllEmails", ok({{"emails", emails()}}));

@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "server/AdventureFixtures.h"
 #include "server/EconomyFixtures.h"
 #include "server/PopupFixtures.h"
 
@@ -57,7 +58,12 @@ Json argument(const GameServer::Request& request, const char* name) {
 
 GameServerServlets::GameServerServlets(LoopbackHttpServer& http, GameServer& game, std::string partner,
                                        std::string privateKey)
-    : collection(game), http_(http), game_(game), partner_(std::move(partner)), privateKey_(std::move(privateKey)) {
+    : collection(game),
+      events(game),
+      http_(http),
+      game_(game),
+      partner_(std::move(partner)),
+      privateKey_(std::move(privateKey)) {
     roles = Json::array({
         {{"id", 1001},
          {"name", "赵子龙"},
@@ -255,6 +261,8 @@ void GameServerServlets::install() {
         ex.reply(reply);
     });
     scripted("LOGIN.heart", [](Exchange& ex) { ex.reply({{"message", 1}}); });
+    // The guide done: the request keeps the id; the client reads nothing of the reply.
+    scripted("ROLE.saveRoleStep", [](Exchange& ex) { ex.reply({{"message", 1}}); });
     // The energy and stamina of the role in the game, with nothing to wait for.
     const auto resync = [this](const char* points, const char* max) {
         return [this, points, max](Exchange& ex) {
@@ -293,6 +301,7 @@ void GameServerServlets::install() {
     });
     EconomyFixtures::install(game_);
     PopupFixtures::install(game_);
+    AdventureFixtures::install(game_);
     scripted("ROLE.openRoleUI", [this](Exchange& ex) {
         const Json* own = accountRoles(ex.request.connection);
         if (!own || own->empty()) {

@@ -8,6 +8,7 @@
 
 #include "lib/Error.h"
 #include "server/CollectionFixture.h"
+#include "server/DungeonEventFixture.h"
 #include "server/GameServer.h"
 #include "server/LoopbackHttpServer.h"
 
@@ -42,6 +43,8 @@ public:
     qz::Json rolesOf(const std::string& uid) const;
     // The first role's cards, team, equipment and destiny.
     CollectionFixture collection;
+    // The dungeon events.
+    DungeonEventFixture events;
 
     // --- scripts -----------------------------------------------------------------------------------
     // Every ticket request answers {"message": text} (an empty text ends the script).

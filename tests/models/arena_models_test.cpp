@@ -38,18 +38,20 @@ protected:
 TEST_F(ArenaTest, LimitsLeftCountLifeFirstAndEveryRowStays) {
     struct Case {
         Json reply;
-        Json life;  // life_times of rows 1, 2, 3, 5
+        Json life;  // life_times of rows 1, 2, 3, 5, 6
         Json day;
     };
     const Case cases[] = {
         // Row 1 has a life limit: the day list never touches it.
         {{{"lifeBuyInfoList", {{{"id", 1}, {"num", 2}}}},
           {"dayBuyInfoList", {{{"id", 1}, {"num", 1}}, {{"id", 2}, {"num", 1}}}}},
-         {3, nullptr, nullptr, nullptr},
-         {nullptr, 2, 10, nullptr}},
+         {3, nullptr, nullptr, nullptr, 1},
+         {nullptr, 2, 10, nullptr, nullptr}},
         // Without lifeBuyInfoList the life row keeps its limit; day rows still count.
-        {{{"dayBuyInfoList", {{{"id", 2}, {"num", 3}}}}}, {5, nullptr, nullptr, nullptr}, {nullptr, 0, 10, nullptr}},
-        {Json::object(), {5, nullptr, nullptr, nullptr}, {nullptr, 3, 10, nullptr}},
+        {{{"dayBuyInfoList", {{{"id", 2}, {"num", 3}}}}},
+         {5, nullptr, nullptr, nullptr, 1},
+         {nullptr, 0, 10, nullptr, nullptr}},
+        {Json::object(), {5, nullptr, nullptr, nullptr, 1}, {nullptr, 3, 10, nullptr, nullptr}},
     };
     for (const auto& c : cases) {
         const Json rows = ArenaModels::exchangeRows(c.reply);
@@ -59,7 +61,7 @@ TEST_F(ArenaTest, LimitsLeftCountLifeFirstAndEveryRowStays) {
             life.push_back(row.value("life_times", Json()));
             day.push_back(row.value("day_times", Json()));
         }
-        EXPECT_EQ(ids, Json({1, 2, 3, 5})) << c.reply.dump();  // the gap at 4 drops nothing
+        EXPECT_EQ(ids, Json({1, 2, 3, 5, 6})) << c.reply.dump();  // the gap at 4 drops nothing
         EXPECT_EQ(life, c.life) << c.reply.dump();
         EXPECT_EQ(day, c.day) << c.reply.dump();
     }
@@ -94,8 +96,8 @@ TEST_F(ArenaTest, EnterBuildsTheViewAndLocksByPrestigeAndLimits) {
     EXPECT_EQ(view["rivals"][1]["baseNpcId"], 3002);
     EXPECT_EQ(view["peakers"][0]["role.id"], 7);
     EXPECT_EQ(ArenaModels::roleInfo()["ranking"], 8);
-    // Row 1: no life left; row 2: price 200 above 199 prestige; row 3 (600) too; row 5 open.
-    EXPECT_EQ(left("lock"), Json({true, true, true, false}));
+    // Row 1: no life left; row 2: price 200 above 199 prestige; rows 3 (600) and 6 too; row 5 open.
+    EXPECT_EQ(left("lock"), Json({true, true, true, false, true}));
     EXPECT_EQ(ArenaModels::find(1)->field("intro"), "体力丹，立即恢复体力");
 }
 

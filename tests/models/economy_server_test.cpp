@@ -75,7 +75,7 @@ TEST_F(EconomyServerTest, StoresLoadAndHearTheirPushes) {
     ASSERT_TRUE(pump([&] { return refreshed >= 7 && qz::ShopModels::firstPayStatus().is_object(); })) << refreshed;
     EXPECT_EQ(qz::MailModels::count(), 2u);
     EXPECT_EQ(qz::ShopModels::find(1)->field("num"), 2);
-    EXPECT_EQ(qz::ArenaModels::roleInfo().value("ranking", Json()), 8);  // the player is among the rivals
+    EXPECT_EQ(qz::ArenaModels::roleInfo().value("ranking", Json()), 3);  // the player is among the rivals
     EXPECT_EQ(qz::TaskModels::count(), 3u);
     EXPECT_EQ(qz::SecretShopModels::count(), 3u);
     EXPECT_EQ(qz::AstrologyModels::starNum(), 4);

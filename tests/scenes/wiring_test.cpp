@@ -50,9 +50,12 @@
 #include "views/DialogView.h"
 #include "views/Loading.h"
 #include "views/ScreenHooks.h"
+#include "views/ScreenOpeners.h"
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
+#include "views/fight/screen/FightView.h"
+#include "views/dungeon/DungeonHooks.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
@@ -101,7 +104,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     UserModels::user()->setUserIdentify("u-9");
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
-    // because nothing landed fills them yet: the guide (Rookie), the other screen hooks (the dungeon
+    // because nothing landed fills them yet: the other screen hooks (the dungeon
     // map's among them), the guard cards' fade-text hook. The session fills the developer command
     // itself when it is made.
     struct Hook {
@@ -186,6 +189,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"ScreenHooks::leaderCard", [] { return bool(qz::ScreenHooks::shared().leaderCard); }},
         {"ScreenHooks::leaderLevelUpInfo", [] { return bool(qz::ScreenHooks::shared().leaderLevelUpInfo); }},
         {"ScreenHooks::fightPower", [] { return bool(qz::ScreenHooks::shared().fightPower); }},
+        {"FightView::preloadHook", [] { return bool(qz::FightView::preloadHook()); }},
         {"ScreenHooks::getTeamInfo", [] { return bool(qz::ScreenHooks::shared().getTeamInfo); }},
         {"ScreenHooks::teamInfoEvents", [] { return bool(qz::ScreenHooks::shared().teamInfoEvents); }},
         {"ccb_map UserState", [] { return qz::ccb_map().has("UserState"); }},
@@ -219,6 +223,14 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
         {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
+        {"MainController::hooks rookieStart", [] { return bool(qz::MainController::hooks().rookieStart); }},
+        {"MainController::hooks isInBattle", [] { return bool(qz::MainController::hooks().isInBattle); }},
+        {"AppHooks::stopRookie", [&] { return bool(app.stopRookie); }},
+        {"DungeonHooks storyLoad", [] { return bool(qz::DungeonHooks::shared().storyLoad); }},
+        {"DungeonHooks eventLoad", [] { return bool(qz::DungeonHooks::shared().eventLoad); }},
+        {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
+        {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
+        {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

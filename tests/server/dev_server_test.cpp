@@ -208,12 +208,12 @@ TEST_F(DevServerTest, BadRequestsEndNoMoreThanTheirOwnConnection) {
 TEST_F(DevServerTest, ARequestWithoutAFixtureIsLoggedAndRefusedWithACode) {
     loginAs("u-1");
     Json refused;
-    qz::Session::current()->send("WORLDBOSS.revive", Json::object(),
+    qz::Session::current()->send("PROSTRATE.repair", Json::object(),
                                  [&](const Json& error, const Json&) { refused = error; });
     ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !refused.is_null(); }));
     EXPECT_EQ(refused, gameserver::FixtureFiles::kNoFixture);
     const auto lines = logged();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for WORLDBOSS.revive: refused with 404"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for PROSTRATE.repair: refused with 404"), lines.end());
     qz::SocketController::destroyInstance();
 }
 
@@ -258,13 +258,6 @@ TEST_F(DevServerTest, AFixtureFileAnswersAServiceNoHandlerServes) {
 // The request services that no part of the client sends yet; every other one needs a fixture.
 const std::set<std::string> kNotSentYet = {
     "BAG.moneyExtend",
-    "EXPLORE.explore",
-    "EXPLORE.getExploreNpc",
-    "EXPLORE.openExplore",
-    "INSTANCE.extractReward",
-    "INSTANCE.getInstanceEvent",
-    "INSTANCE.reducePhysical",
-    "INSTANCE.triggerEvent",
     "LOGIN.userReLoginFromGameClient",
     "MALL.buyMysticalShopOutfit",
     "MERCENARY.openRecruitUI",
@@ -276,24 +269,11 @@ const std::set<std::string> kNotSentYet = {
     "ROLE.getLevelAward",
     "ROLE.getLoginAward",
     "ROLE.getOnlineAward",
-    "ROLE.saveRoleStep",
     "ROLE.sign",
     "TASK.getDailyTaskAward",
     "TREASURE.buyTreasureBox",
     "TREASURE.openTreasureBox",
     "TREASURE.openTreasureBoxUI",
-    "WORLDBOSS.changeWorldBossStatus",
-    "WORLDBOSS.closeActivityScene",
-    "WORLDBOSS.coinAddition",
-    "WORLDBOSS.fightWorldBoss",
-    "WORLDBOSS.moneyAddition",
-    "WORLDBOSS.moneyRevive",
-    "WORLDBOSS.openActivityScene",
-    "WORLDBOSS.openAutoFight",
-    "WORLDBOSS.refreshData",
-    "WORLDBOSS.refreshWorldBossData",
-    "WORLDBOSS.revive",
-    "WORLDBOSS.serachStatus",
 };
 
 // Every "GROUP.event" text in the client's sources.

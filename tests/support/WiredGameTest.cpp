@@ -37,6 +37,8 @@
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
+#include "views/rookie/Rookie.h"
+#include "views/rookie/Story.h"
 
 namespace testsupport {
 
@@ -63,13 +65,16 @@ WiredGameTest::~WiredGameTest() {
     qz::UserModels::unload();
     qz::GameConfig::shared().reset();
     qz::ErrorReport::setAccountHook({});
-    for (const char* row :
-         {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount", "CardHead", "EquipBox",
-          "EquipCard", "GuardCard", "TreasureBox", "StarRating", "StarRatingV", "ShortStarRating", "TurnTable"})
+    for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
+                            "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
+                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView"})
         qz::ccb_map().remove(row);
     qz::ScreenHooks::clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
+    qz::MainController::hooks() = {};
+    qz::Rookie::reset();
+    qz::Story::unload();
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
@@ -95,6 +100,7 @@ WiredGameTest::~WiredGameTest() {
     qz::FightGuide::players() = {};
     qz::FightRookie::destroyInstance();
     qz::ShieldLayer::reset();
+    qz::FightView::preloadHook() = {};
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }

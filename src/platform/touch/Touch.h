@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/scene/Geometry.h"
 
 namespace platform {
@@ -15,6 +17,10 @@ public:
     const Vec2& getPreviousLocation() const { return previous_; }
     const Vec2& getStartLocation() const { return start_; }
     Vec2 getDelta() const { return location_ - previous_; }
+    // 0 for the player's touches; a tap made by the client itself carries the mark its injector
+    // gave it, so a listener can let exactly that tap through.
+    std::uint64_t getMark() const { return mark_; }
+    void setMark(std::uint64_t mark) { mark_ = mark; }
     void moveTo(const Vec2& location) {
         previous_ = location_;
         location_ = location;
@@ -25,6 +31,7 @@ private:
     Vec2 start_;
     Vec2 previous_;
     Vec2 location_;
+    std::uint64_t mark_ = 0;
 };
 
 }  // namespace platform

@@ -12,12 +12,13 @@ TouchInjector::TouchInjector() : dispatcher_(Director::shared().eventDispatcher(
 
 TouchInjector::TouchInjector(EventDispatcher& dispatcher) : dispatcher_(dispatcher) {}
 
-void TouchInjector::down(const Vec2& point, int id) {
+void TouchInjector::down(const Vec2& point, int id, std::uint64_t mark) {
     if (touches_.count(id)) {
         Console::shared().print("[WARN] TouchInjector: touch " + std::to_string(id) + " is already down");
         return;
     }
-    const Touch touch(id, point);
+    Touch touch(id, point);
+    touch.setMark(mark);
     touches_[id] = touch;
     dispatcher_.dispatchTouch(TouchPhase::Began, touch);
 }
@@ -63,6 +64,16 @@ void TouchInjector::cancel(int id) {
 void TouchInjector::tap(const Vec2& point, int id) {
     down(point, id);
     up(point, id);
+}
+
+std::uint64_t TouchInjector::markedTap(const Vec2& point, int id,
+                                       const std::function<void(std::uint64_t)>& beforeDelivery) {
+    static std::uint64_t lastMark = 0;
+    const std::uint64_t mark = ++lastMark;
+    if (beforeDelivery) beforeDelivery(mark);
+    down(point, id, mark);
+    up(point, id);
+    return mark;
 }
 
 void TouchInjector::drag(const Vec2& from, const Vec2& to, int steps, int id) {

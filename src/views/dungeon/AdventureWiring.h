@@ -9,6 +9,12 @@ namespace qz {
 class AdventureWiring {
 public:
     static void install();
+
+private:
+    // The new-player guide and the story dialogues of dungeon fights.
+    static void installGuideAndStory();
+    // The "ArenaView", "WorldBossTabView" and "ExploreView" openers.
+    static void installArenaBossExplore();
 };
 
 }  // namespace qz

@@ -1,6 +1,8 @@
 #include "views/fight/BattleWiring.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "controllers/MainController.h"
 #include "lib/StoreRegistry.h"
@@ -8,6 +10,7 @@
 #include "scenes/GameHooks.h"
 #include "views/fight/AppFightConfig.h"
 #include "views/fight/FightGuide.h"
+#include "views/fight/FightPreLoad.h"
 #include "views/fight/FightPvp.h"
 #include "views/fight/GuardCardSource.h"
 #include "views/fight/StaticFightTables.h"
@@ -57,11 +60,13 @@ void BattleWiring::install() {
     VfxHelper::particleMaker() = [](const std::string& file) -> platform::NodePtr {
         return platform::ParticleSystem::create(file);
     };
-    // The battle screen's fighters are the skeleton fighters; the preload hook stays empty until
-    // the fight preload exists.
+    // The battle screen's fighters are the skeleton fighters.
     qz::FightView::fighterFactory() = qz::HeroFighters::factory();
     installReplay();
     installTutorial();
+    qz::FightView::preloadHook() = [](const Json& params, std::function<void()> done) {
+        FightPreLoad::load(params, std::move(done));
+    };
 }
 
 bool BattleWiring::installed() {

@@ -384,10 +384,14 @@ TEST_F(FightViewTest, CreateLaysASwallowingViewOverTheRunningSceneAndPreloadWith
     EXPECT_EQ(battle->getTag(), FightView::FIGHT_SCENE_TAG);
     EXPECT_EQ(inside->getParent(), battle.get());
 
+    // The wiring fills the hook; while it is empty the preload is done at once.
+    const FightView::PreloadHook wired = FightView::preloadHook();
+    FightView::preloadHook() = {};
     int done = 0;
     FightView::preload(Json::object(), [&] { ++done; });
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(console.contains("FightPreLoad is not available yet"));
+    FightView::preloadHook() = wired;
 }
 
 TEST_F(FightViewTest, AWaveWalksInWhileTheBackgroundTurnsAndTheBossWithoutStageStartsAtOnce) {

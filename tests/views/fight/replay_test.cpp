@@ -66,6 +66,11 @@ protected:
         driver = FightPvp::create(fightData);
         driver->bind("play_end", [this] { playEnds.push_back(now()); });
     }
+    // The preload runs over frames: until the view is made (or the driver has ended).
+    void untilShown() {
+        for (int i = 0; i < 600 && !driver->fightView && playEnds.empty() && pvpEnds == 0; ++i)
+            clock.advance(1.0 / 60, 1.0 / 60);
+    }
     // On the scheduler's time, which the battle view's speed scales.
     static double now() { return platform::Scheduler::shared().elapsed(); }
     void run(double seconds) {
@@ -91,6 +96,7 @@ protected:
 
 TEST_F(ReplayTest, TheReportPlaysInItsOwnSceneBoutByBoutAndEndsOnce) {
     start(report());
+    untilShown();
     run(0.05);
     ASSERT_TRUE(driver->fightView) << console.text();
     EXPECT_EQ(platform::Director::shared().getRunningScene()->getTag(), FightView::FIGHT_SCENE_TAG);
@@ -164,7 +170,7 @@ TEST_F(ReplayTest, OverARunningFightItPlaysWithoutMapAndEndsWithPvpEnd) {
         pvpEnds = 0;
 
         start(report());
-        run(0.05);
+        untilShown();
         ASSERT_TRUE(driver->fightView);
         EXPECT_TRUE(driver->in_pve);
         EXPECT_EQ(driver->staticData["no_map"], true);
@@ -265,6 +271,7 @@ TEST_F(ReplayTest, UnitsAndEntriesNamingUnplacedFightersOrUnknownSkillsAreSkippe
 
 TEST_F(ReplayTest, AReleasedReplayEndsNothingAndEmptiesThePlayers) {
     start(report());
+    untilShown();
     run(7);
     ASSERT_FALSE(played.empty());
     auto player = std::make_shared<qz::Controller>();

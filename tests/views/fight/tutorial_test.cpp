@@ -44,6 +44,8 @@ protected:
     void start(const Json& teams) {
         FightGuide::start({{"npcteams", teams}, {"myteamid", 3006}});
         guide = FightGuide::current();
+        // The preload runs over frames.
+        for (int i = 0; i < 600 && guide && !guide->fightView && !guide->released(); ++i) run(1.0 / 60);
         run(0.1);
         ASSERT_TRUE(guide && guide->fightView);
         view = guide->fightView.get();

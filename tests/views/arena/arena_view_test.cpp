@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controllers/MainController.h"
+#include "data/GameConfig.h"
+#include "lib/App.h"
+#include "lib/StoreRegistry.h"
+#include "models/ArenaModels.h"
+#include "models/RoleModels.h"
+#include "models/ShopModels.h"
+#include "platform/FileUtils.h"
+#include "platform/scene/Director.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/Sprite.h"
+#include "platform/touch/TouchInjector.h"
+#include "platform/ui/ControlButton.h"
+#include "server/AdventureFixtures.h"
+#include "support/FramePump.h"
+#include "support/NodeSearch.h"
+#include "support/WiredGameTest.h"
+#include "views/ScreenOpeners.h"
+#include "views/arena/ArenaExchangeItem.h"
+#include "views/arena/ArenaItem.h"
+#include "views/arena/ArenaView.h"
+#include "views/common/NumberSelectionBox.h"
+#include "views/common/TableListView.h"
+#include "views/fight/PVPResult.h"
+#include "views/fight/ShieldLayer.h"
+#include "views/popups/MissView.h"
+
+namespace {
+
+using gameserver::AdventureFixtures;
+using qz::Json;
+using testsupport::NodeSearch;
+
+// The client as it wires itself, in the game with its first role, the arena opened from the city.
+class ArenaViewTest : public testsupport::WiredGameTest {
+protected:
+    ArenaViewTest() : WiredGameTest("qz_arena_") {
+        platform::FileUtils::shared().setSearchPaths({"", "res/", "res/ccb/"});
+        qz::App::load();
+        qz::GameConfig::shared().load();
+        enterGameWithFirstRole();
+        console.clear();
+    }
+    ~ArenaViewTest() override { qz::StoreRegistry::destroyAll(); }
+
+    bool until(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1200); }
+    std::size_t sent(const std::string& service) const {
+        std::size_t n = 0;
+        for (const auto& request : game.requests()) n += request.service == service;
+        return n;
+    }
+    // Opens the arena as the city does and waits for its data.
+    std::shared_ptr<qz::ArenaView> openArena() {
+        EXPECT_TRUE(qz::ScreenOpeners::open("ArenaView"));
+        auto view = NodeSearch::inRunningScene<qz::ArenaView>();
+        EXPECT_TRUE(view);
+        if (!view) return nullptr;
+        EXPECT_TRUE(until([&] { return !view->data.is_null() && qz::app().loading_count == 0; }));
+        clock.advance(0.1, 0.02);
+        return view;
+    }
+    template <class T>
+    static std::vector<std::shared_ptr<T>> items(qz::ArenaView& view) {
+        std::vector<std::shared_ptr<T>> found;
+        WiredGameTest::collect(view, found);
+        return found;
+    }
+    static std::string text(qz::CCBLayer& view, const char* outlet) {
+        const auto label = view.getNode<platform::Label>(outlet);
+        return label ? label->getString() : "<no " + std::string(outlet) + ">";
+    }
+    static std::string imageOf(const platform::Sprite& sprite) {
+        return sprite.getTexture() ? sprite.getTexture()->key() : sprite.getMissingName();
+    }
+    void tap(const platform::NodePtr& node) {
+        ASSERT_TRUE(node);
+        const auto size = node->getContentSize();
+        finger.tap(node->convertToWorldSpace({size.width / 2, size.height / 2}));
+        clock.advance(0.3, 0.02);
+    }
+
+    platform::TouchInjector finger;
+};
+
+TEST_F(ArenaViewTest, LoadsOnceAfterTheSlideInAndShowsTheRivalsAroundTheOwnRow) {
+    ASSERT_TRUE(qz::ScreenOpeners::open("ArenaView"));
+    clock.advance(0.3, 0.02);
+    EXPECT_EQ(sent("ARENA.enter"), 0u);  // still sliding in
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(sent("ARENA.enter"), 1u);
+
+    const auto rows = items<qz::ArenaItem>(*view);
+    ASSERT_EQ(view->list->itemCount(), 5);
+    int own = 0;
+    for (const auto& row : rows) {  // the cells in view
+        own += row->row.value("isMe", false);
+        EXPECT_EQ(row->getNode("challenge_btn")->isVisible(), !row->row.value("isMe", false)) << row->row.dump();
+    }
+    EXPECT_EQ(own, 1);
+    // Scrolled to the own row (the third).
+    const auto& list = *view->list;
+    const double expected =
+        std::min(0.0, list.view->getViewSize().height - (list.getCellPosition(3) + list.row_size.height));
+    EXPECT_DOUBLE_EQ(list.view->getContentOffset().y, expected);
+    EXPECT_EQ(text(*view, "energy_txt"), "2");
+
+    // A second entry (back from a battle scene) loads nothing.
+    view->onNodeEnter();
+    clock.advance(1, 0.02);
+    EXPECT_EQ(sent("ARENA.enter"), 1u);
+}
+
+TEST_F(ArenaViewTest, RanksOneToThreeShowTheirMedalWithoutANumber) {
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    struct Case {
+        int ranking;
+        const char* background;  // null: the number shows
+    };
+    const Case cases[] = {
+        {1, "ui/boxs/diyimingdi.png"}, {2, "ui/boxs/diermingdi.png"}, {3, "ui/boxs/disanmingdi.png"}, {4, nullptr}};
+    for (const Case& c : cases) {
+        const auto item = qz::CCBLayer::create<qz::ArenaItem>(Json{{"ranking", c.ranking}}, "challenge");
+        const auto label = item->getNode<platform::Label>("ranking_txt");
+        EXPECT_EQ(label->isVisible(), c.background == nullptr) << c.ranking;
+        EXPECT_EQ(item->getNode("flag_sp")->isVisible(), c.background == nullptr) << c.ranking;
+        if (c.background) {
+            EXPECT_EQ(imageOf(*item->getNode<platform::Sprite>("bg_sp")), c.background);
+        } else {
+            EXPECT_EQ(label->getString(), std::to_string(c.ranking));
+        }
+    }
+    // A row without fields takes the defaults.
+    const auto bare = qz::CCBLayer::create<qz::ArenaItem>(Json::object(), "ranking");
+    EXPECT_EQ(text(*bare, "name_txt"), "NAME");
+    EXPECT_EQ(text(*bare, "lv_txt"), "LV.0");
+}
+
+template <class T>
+std::shared_ptr<T> firstWhere(const std::vector<std::shared_ptr<T>>& rows,
+                              const std::function<bool(const Json&)>& pick) {
+    for (const auto& row : rows)
+        if (pick(row->row)) return row;
+    return nullptr;
+}
+
+TEST_F(ArenaViewTest, AChallengeChecksTheStaminaFirstThenSendsTheRanking) {
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    const auto rival = firstWhere(items<qz::ArenaItem>(*view), [](const Json& r) { return !r.value("isMe", false); });
+    ASSERT_TRUE(rival);
+    const Json ranking = rival->row["ranking"];
+
+    qz::ShopModels::load();  // the stamina item's shop row, as the loading screen loads it
+    ASSERT_TRUE(until([&] { return qz::ShopModels::exists(2) && qz::app().loading_count == 0; }));
+    const auto role = qz::RoleModels::curRole();
+    role->set("power", 1);  // the arena costs 2
+    role->save();
+    tap(rival->getNode("challenge_btn"));
+    EXPECT_TRUE(NodeSearch::inRunningScene<qz::MissView>());
+    EXPECT_EQ(sent("ARENA.challengeRole"), 0u);
+    NodeSearch::inRunningScene<qz::MissView>()->close();
+    clock.advance(1, 0.02);
+
+    role->set("power", 20);
+    role->save();
+    tap(rival->getNode("challenge_btn"));
+    ASSERT_TRUE(until([&] { return sent("ARENA.challengeRole") == 1; }));
+    EXPECT_EQ(last("ARENA.challengeRole").record, Json({{"ranking", ranking}}));
+}
+
+TEST_F(ArenaViewTest, ARankingRowAsksTheCityForItsLineUp) {
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    std::vector<Json> asked;
+    qz::app().bind("viewTeam", [&](const qz::Args& a) { asked.push_back({qz::arg<Json>(a, 0), qz::arg<bool>(a, 1)}); });
+    view->change("arena_charts");
+    clock.advance(0.1, 0.02);
+    const auto rows = items<qz::ArenaItem>(*view);
+    const auto npc = firstWhere(rows, [](const Json& r) { return r.contains("baseNpcId"); });
+    const auto player = firstWhere(rows, [](const Json& r) { return r.value("role.id", 0) > 1001; });
+    ASSERT_TRUE(npc && player);
+    tap(npc->getNode("ranking_btn"));
+    tap(player->getNode("ranking_btn"));
+    EXPECT_EQ(asked, (std::vector<Json>{{0, true}, {player->row["role.id"], false}}));
+}
+
+TEST_F(ArenaViewTest, AnExchangeOffersTheRowsLimitAndRefocusesTheRowAfterwards) {
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    view->change("arena_exchange");
+    clock.advance(0.1, 0.02);
+    const auto byId = [&](int id) {
+        return firstWhere(items<qz::ArenaExchangeItem>(*view), [id](const Json& r) { return r.value("id", 0) == id; });
+    };
+    struct Case {
+        int id;
+        int position;
+        const char* times;
+        int pickerMax;
+    };
+    // Row 5: no limit (the picker keeps its own maximum); row 1: 5 in all, 2 bought; row 2: 3 a day.
+    for (const Case& c : {Case{5, 4, "0", 99}, Case{1, 1, "3", 3}, Case{2, 2, "3", 3}}) {
+        view->list->focusCell(c.position);
+        clock.advance(0.1, 0.02);
+        const auto row = byId(c.id);
+        ASSERT_TRUE(row) << c.id;
+        EXPECT_EQ(text(*row, "times_txt"), c.times) << c.id;
+        tap(row->getNode("exchange_btn"));
+        const auto picker = NodeSearch::inRunningScene<qz::NumberSelectionBox>();
+        ASSERT_TRUE(picker) << c.id;
+        EXPECT_EQ(picker->number_box->max_num, c.pickerMax) << c.id;
+        if (c.id != 2) {
+            picker->remove();
+            clock.advance(0.5, 0.02);
+        }
+    }
+    const auto picker = NodeSearch::inRunningScene<qz::NumberSelectionBox>();
+    ASSERT_TRUE(picker);
+    picker->number_box->loadInfo({{"num", 2}});
+    picker->confirm();
+    ASSERT_TRUE(until([&] { return sent("ARENA.exchangeNature") == 1 && qz::app().loading_count == 0; }));
+    EXPECT_EQ(last("ARENA.exchangeNature").record, Json({{"baseShopId", 2}, {"count", 2}}));
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(view->exchangeRecord, 2);
+    ASSERT_TRUE(byId(2));
+    EXPECT_EQ(text(*byId(2), "times_txt"), "1");
+}
+
+TEST_F(ArenaViewTest, TheCountdownKeepsWallClockTimeUnderAPushedScene) {
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(text(*view, "cd_txt"), "01:01:01");
+    clock.advance(1, 0.05);
+    EXPECT_EQ(text(*view, "cd_txt"), "01:01:00");
+    auto& director = platform::Director::shared();
+    director.pushScene(platform::Scene::create());
+    clock.advance(9, 0.05);
+    director.popScene();
+    clock.advance(0.5, 0.05);
+    EXPECT_EQ(text(*view, "cd_txt"), "01:00:51");
+    view->updateTime(0);
+    EXPECT_EQ(text(*view, "cd_txt"), "");
+    clock.advance(2, 0.05);
+    EXPECT_EQ(text(*view, "cd_txt"), "");
+}
+
+// The dispatcher's end of a replay, as it raises it: the continuation pops the battle scene.
+struct Replay {
+    int continued = 0;
+    std::function<void()> next;
+    Replay() : next([this] { ++continued; }) {}
+};
+
+TEST_F(ArenaViewTest, TheReplayOfTheOwnChallengeShowsTheResultReloadsAndGoesAgainOnce) {
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    auto* dispatcher = qz::MainController::getInstance();
+    ASSERT_TRUE(dispatcher);
+    Replay replay;
+    dispatcher->emit("fight_play_end", replay.next);  // not this screen's fight
+    clock.advance(0.2, 0.02);
+    EXPECT_FALSE(NodeSearch::inRunningScene<qz::PVPResult>());
+
+    qz::ArenaModels::challengeRole(Json(4));
+    // The server answers, then pushes the report and the lottery the dispatcher keeps.
+    ASSERT_TRUE(until([&] { return view->fightAsked && !dispatcher->lottery_result.is_null(); }));
+    const std::size_t loads = sent("ARENA.enter");
+    dispatcher->emit("fight_play_end", replay.next);
+    clock.advance(0.2, 0.02);
+    auto dialog = NodeSearch::inRunningScene<qz::PVPResult>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->type, "arena");
+    EXPECT_TRUE(dialog->win);
+    EXPECT_FALSE(view->fightAsked);
+    EXPECT_EQ(sent("ARENA.enter"), loads + 1);  // reloaded at once
+    dialog->onConfirm();
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(replay.continued, 1);
+    dispatcher->trigger("fight_view_released");
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 1u);  // a plain close repeats nothing
+
+    // Again: the continuation, then the same ranking once the battle scene is released.
+    qz::ArenaModels::challengeRole(Json(4));
+    ASSERT_TRUE(until([&] { return view->fightAsked && qz::app().loading_count == 0; }));
+    dispatcher->emit("fight_play_end", replay.next);
+    clock.advance(0.2, 0.02);
+    dialog = NodeSearch::inRunningScene<qz::PVPResult>();
+    ASSERT_TRUE(dialog);
+    game.on("ARENA.challengeRole", [](gameserver::GameServer::Exchange& ex) {
+        ex.reply({{"message", AdventureFixtures::kRefused}});
+    });
+    dialog->onAgain();
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(replay.continued, 2);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 2u);
+    qz::app().trigger("MainScene_enter");  // back in the city: the shield is laid
+    EXPECT_TRUE(qz::ShieldLayer::laid());
+    dispatcher->trigger("fight_view_released");
+    ASSERT_TRUE(until([&] { return sent("ARENA.challengeRole") == 3 && qz::app().loading_count == 0; }));
+    EXPECT_EQ(last("ARENA.challengeRole").record, Json({{"ranking", 4}}));
+    clock.advance(0.2, 0.02);
+    EXPECT_FALSE(qz::ShieldLayer::laid());  // the refusal left no locked city
+    dispatcher->trigger("fight_view_released");
+    clock.advance(0.5, 0.02);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 3u);
+}
+
+}  // namespace
