@@ -27,7 +27,7 @@
 #include "platform/scene/Director.h"
 #include "scenes/LoadingGame.h"
 #include "scenes/LoginScene.h"
-#include "scenes/StandInMainScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/Wiring.h"
 #include "sdk/ClientInfo.h"
 #include "support/GameServerServlets.h"
@@ -96,8 +96,7 @@ struct World {
     }
 
     static bool isCity() {
-        return std::dynamic_pointer_cast<qz::StandInMainScene>(platform::Director::shared().getRunningScenePtr()) !=
-               nullptr;
+        return std::dynamic_pointer_cast<qz::MainScene>(platform::Director::shared().getRunningScenePtr()) != nullptr;
     }
     // Frames until done; the server's own share of the thread's time is kept apart.
     void frames(const std::function<bool()>& done) {

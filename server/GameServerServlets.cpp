@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "server/CityFixtures.h"
 #include "server/AdventureFixtures.h"
 #include "server/EconomyFixtures.h"
 #include "server/PopupFixtures.h"
@@ -301,6 +302,7 @@ void GameServerServlets::install() {
     });
     EconomyFixtures::install(game_);
     PopupFixtures::install(game_);
+    CityFixtures::install(game_);
     AdventureFixtures::install(game_);
     scripted("ROLE.openRoleUI", [this](Exchange& ex) {
         const Json* own = accountRoles(ex.request.connection);

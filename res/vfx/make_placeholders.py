@@ -104,6 +104,15 @@ def cloud_effect():
              "attachments": [{"name": "cloud", "frame": "Cloud_Effect_right.png", "scaleX": 4, "scaleY": 4}]},
         ],
         "animations": [{
+            # The clouds close in from the sides over the screen.
+            "name": "Close", "duration": 0.9, "loop": 1,
+            "bones": [
+                {"bone": "left", "translate": [{"time": 0, "x": -720, "y": 0, "easing": "out", "rate": 2},
+                                               {"time": 0.9, "x": 0, "y": 0}]},
+                {"bone": "right", "translate": [{"time": 0, "x": 720, "y": 0, "easing": "out", "rate": 2},
+                                                {"time": 0.9, "x": 0, "y": 0}]},
+            ],
+        }, {
             "name": "Open", "duration": 1.2, "loop": 1,
             "bones": [
                 {"bone": "left", "translate": [{"time": 0, "x": 0, "y": 0, "easing": "in", "rate": 2},

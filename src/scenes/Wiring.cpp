@@ -41,10 +41,11 @@
 #include "models/UserModels.h"
 #include "net/GameSocket.h"
 #include "platform/skeleton/WorldClock.h"
+#include "scenes/FunctionBtns.h"
 #include "scenes/GameHooks.h"
 #include "scenes/LoginScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/RoleScene.h"
-#include "scenes/StandInMainScene.h"
 #include "scenes/TeamInfoStandIn.h"
 #include "update/HotUpdate.h"
 #include "views/DialogView.h"
@@ -222,11 +223,22 @@ void installSession() {
     };
 }
 
-// The login, role creation and main-city scenes by name; the main city is a stand-in until it is built.
+// The main city: its scene by name, its menu widget, and what the lower layers reach of it.
+void installMainCity() {
+    MainScene::registerScene();
+    FunctionBtns::registerClass();
+    GameHooks::shared().showMainScene = [] { MainScene::show(); };
+    ScreenHooks::shared().mainCity = []() -> platform::Node* {
+        const auto city = MainScene::current();
+        return city ? city->city() : nullptr;
+    };
+}
+
+// The login, role creation and main-city scenes by name.
 void installScenes() {
     LoginScene::registerScene();
     RoleScene::registerScene();
-    if (StandInMainScene::registerUnlessBuilt()) GameHooks::shared().showMainScene = [] { StandInMainScene::show(); };
+    installMainCity();
 }
 
 }  // namespace

@@ -186,8 +186,9 @@ TEST_F(LayoutTest, LayoutTimelineRunsTracksAndKeyframeCallbacksOnTheClock) {
 }
 
 TEST_F(LayoutTest, LayoutAutoPlaySequenceStartsOnRead) {
+    FileUtils::shared().addSearchPath("tests/data");
     LayoutReader reader;
-    NodePtr root = reader.readNodeGraphFromFile("ccb/views/dungeon/Chain.ccbi");
+    NodePtr root = reader.readNodeGraphFromFile("ccb/Chain.ccbi");
     scene->addChild(root);
     EXPECT_EQ(reader.getAnimationManagers().front()->getRunningSequenceName(), "Default");
     clock.advance(1.0, 1.0 / 60);

@@ -14,8 +14,8 @@
 #include "scenes/GameHooks.h"
 #include "scenes/LoadingGame.h"
 #include "scenes/LoginScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/RoleScene.h"
-#include "scenes/StandInMainScene.h"
 #include "support/FramePump.h"
 #include "support/WiredGameTest.h"
 #include "views/DialogView.h"
@@ -49,13 +49,14 @@ protected:
     }
     bool untilMainCity() {
         return testsupport::pumpUntil(
-            clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200);
+            clock, [] { return running<qz::MainScene>() != nullptr; }, 1200);
     }
     // The services the game server got after the role entered the game.
     Names loadingServices() const {
         Names found;
         bool entered = false;
         for (const auto& request : game.requests()) {
+            if (request.service == "WORLDBOSS.serachStatus") break;  // the main city's first request
             if (entered) {
                 std::string name = request.service;
                 if (name == "BAG.openBag") name += " " + request.record["bagType"].dump();
@@ -87,7 +88,7 @@ TEST_F(LoadingGameTest, TheLevelGatesAddAstrologyAndDestiny) {
     }
 }
 
-TEST_F(LoadingGameTest, ALoginWithARoleLoadsTheModelsInOrderAndOpensTheStandInCity) {
+TEST_F(LoadingGameTest, ALoginWithARoleLoadsTheModelsInOrderAndOpensTheMainCity) {
     int entered = 0;
     logIn();
     ASSERT_TRUE(testsupport::pumpUntil(clock, [] { return qz::App::current() && qz::RoleModels::count() > 0; }));
@@ -95,26 +96,31 @@ TEST_F(LoadingGameTest, ALoginWithARoleLoadsTheModelsInOrderAndOpensTheStandInCi
     ASSERT_TRUE(untilMainCity());
 
     // The fragments' three requests go out together and the next step starts at the first reply.
-    EXPECT_EQ(loadingServices(),
-              (Names{"BAG.openBag 3", "BAG.openBag 4", "BAG.openBag 5", "BAG.openBag 6", "BAG.openBag 1",
-                     "BAG.openBag 2", "ANIMAL.openAnimalUI", "MERCENARY.openMercenaryUI", "BAG.openBag 7",
-                     "INSTANCE.getInstanceInfo", "EMAIL.getAllEmails", "ROLE.openAwardUI", "MALL.openShopUI"}));
+    EXPECT_EQ(
+        loadingServices(),
+        (Names{"BAG.openBag 3", "BAG.openBag 4", "BAG.openBag 5", "BAG.openBag 6", "BAG.openBag 1", "BAG.openBag 2",
+               "ANIMAL.openAnimalUI", "MERCENARY.openMercenaryUI", "BAG.openBag 7", "INSTANCE.getInstanceInfo",
+               "EMAIL.getAllEmails", "ROLE.openAwardUI", "MALL.openShopUI", "VIP.viewFirstPayGift"}));
     // The bar starts at 2 % and moves by one twelfth a step, the chat step passing at once.
     EXPECT_TRUE(console.contains("[LOADING] 12 steps: 2.0%"));
     for (const char* line : {"step 1/12 NatureModels: 8.3%", "step 3/12 EquipModels: 25.0%",
                              "step 9/12 ChatModels: 75.0%", "step 12/12 ShopModels: 100.0%"}) {
         EXPECT_TRUE(console.contains(line)) << line;
     }
-    EXPECT_TRUE(console.contains("the main city is not built yet: a stand-in scene stands in for MainScene"));
 
-    const auto city = running<qz::StandInMainScene>();
+    const auto city = running<qz::MainScene>();
     EXPECT_EQ(entered, 1);
     EXPECT_EQ(qz::app().mainScene.lock(), city);
-    const std::string text = city->label()->getString();
-    EXPECT_EQ(text.rfind(qz::StandInMainScene::kTitle, 0), 0u);
-    for (const char* part : {"赵子龙", "Lv.12", "银币 5000", "体力 8/", "耐力 20/"}) {
-        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
-    }
+    // The status bar shows the loaded role.
+    const auto text = [&city](const char* outlet) {
+        const auto label = city->ccb()->getNode<platform::Label>(outlet);
+        return label ? label->getString() : std::string("(no ") + outlet + ")";
+    };
+    EXPECT_EQ(text("username_txt"), "赵子龙");
+    EXPECT_EQ(text("level_txt"), "12");
+    EXPECT_EQ(text("silver_coin_txt"), "5000");
+    EXPECT_EQ(text("physical_txt").rfind("8/", 0), 0u) << text("physical_txt");
+    EXPECT_EQ(text("endurance_txt").rfind("20/", 0), 0u) << text("endurance_txt");
     EXPECT_TRUE(errors.empty());
 
     // Leaving the stage clears the app's main scene.
@@ -164,11 +170,11 @@ TEST_F(LoadingGameTest, TheTutorialFightTakesTheSexPickedInThisRunOverTheAvatar)
     // The wiring fills the tutorial fight; without it the first step's role takes the main-city road.
     EXPECT_TRUE(qz::GameHooks::shared().fightGuide);
     qz::GameHooks::shared().fightGuide = nullptr;
-    const auto before = running<qz::StandInMainScene>();
+    const auto before = running<qz::MainScene>();
     qz::EnterGame();
     frame();
     EXPECT_TRUE(console.contains("the tutorial fight (FightGuide) is not available yet: the main city opens instead"));
-    EXPECT_NE(running<qz::StandInMainScene>(), before);
+    EXPECT_NE(running<qz::MainScene>(), before);
     EXPECT_FALSE(qz::tutorialFightFollows(1));
 
     Json options;

@@ -8,7 +8,7 @@
 #include "models/UserModels.h"
 #include "platform/FileUtils.h"
 #include "scenes/LoginScene.h"
-#include "scenes/StandInMainScene.h"
+#include "scenes/MainScene.h"
 #include "support/FramePump.h"
 #include "support/WiredGameTest.h"
 
@@ -33,14 +33,9 @@ protected:
 };
 
 TEST_F(LoadingPreloadTest, AMissingBuildingIsReportedAndTheMainCityStillOpens) {
-    ASSERT_TRUE(qz::Entry::runStage(qz::Entry::kApp));
-    ASSERT_TRUE(untilNewLogin());
-    const auto scene = running<qz::LoginScene>();
-    qz::UserModels::user()->setUserIdentify("u-42");
-    scene->load();
-    scene->onLogin();
+    ASSERT_TRUE(logInAs("u-42"));
     ASSERT_TRUE(testsupport::pumpUntil(
-        clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200));
+        clock, [] { return running<qz::MainScene>() != nullptr; }, 1200));
 
     std::vector<std::string> messages;
     for (const auto& error : errors) messages.push_back(error.message);

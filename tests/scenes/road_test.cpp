@@ -40,8 +40,8 @@
 #include "platform/touch/TouchInjector.h"
 #include "scenes/GameHooks.h"
 #include "scenes/LoginScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/RoleScene.h"
-#include "scenes/StandInMainScene.h"
 #include "scenes/Wiring.h"
 #include "sdk/ChannelSetup.h"
 #include "sdk/ClientInfo.h"
@@ -188,6 +188,7 @@ protected:
         for (const std::string& line : served()) {
             const auto service = line.substr(line.find(' ', 5) + 1);
             if (line.rfind("game #", 0) != 0) continue;
+            if (service == "WORLDBOSS.serachStatus") break;  // the main city's first request
             if (entered) found.push_back(service);
             if (service == "ROLE.roleEnterGame") entered = true;
         }
@@ -223,19 +224,19 @@ TEST_F(RoadTest, ANewPlayerTypesAnAccountCreatesARoleLoadsAndReachesTheMainCity)
     ASSERT_FALSE(name.empty());
     touch.tap(centreOf(*roles->layout()->getNode("create_role_btn")));
 
-    ASSERT_TRUE(until([] { return running<qz::StandInMainScene>() != nullptr; }));
+    ASSERT_TRUE(until([] { return running<qz::MainScene>() != nullptr; }));
     EXPECT_EQ(loadingServices(),
               (std::vector<std::string>{"BAG.openBag", "BAG.openBag", "BAG.openBag", "BAG.openBag", "BAG.openBag",
                                         "BAG.openBag", "ANIMAL.openAnimalUI", "MERCENARY.openMercenaryUI",
                                         "BAG.openBag", "INSTANCE.getInstanceInfo", "EMAIL.getAllEmails",
-                                        "ROLE.openAwardUI", "MALL.openShopUI"}));
+                                        "ROLE.openAwardUI", "MALL.openShopUI", "VIP.viewFirstPayGift"}));
     EXPECT_TRUE(console.contains("[LOADING] 12 steps: 2.0%"));
     for (int i = 1; i <= 12; ++i) {
         EXPECT_TRUE(console.contains(qz::format("step %d/12 ", i))) << i;
     }
     EXPECT_TRUE(console.contains("step 12/12 ShopModels: 100.0%"));
-    const auto city = running<qz::StandInMainScene>();
-    EXPECT_NE(city->label()->getString().find(name), std::string::npos) << city->label()->getString();
+    const auto city = running<qz::MainScene>();
+    EXPECT_EQ(city->ccb()->getNode<platform::Label>("username_txt")->getString(), name);
     EXPECT_EQ(cityEntries, 1);
     EXPECT_TRUE(nativeAlert.shown().empty());
 
@@ -288,7 +289,7 @@ TEST_F(RoadTest, ANewPlayerTypesAnAccountCreatesARoleLoadsAndReachesTheMainCity)
     bool sawRoleScene = false;
     ASSERT_TRUE(until([&] {
         sawRoleScene = sawRoleScene || running<qz::RoleScene>() != nullptr;
-        return running<qz::StandInMainScene>() != nullptr;
+        return running<qz::MainScene>() != nullptr;
     }));
     EXPECT_FALSE(sawRoleScene);
     EXPECT_EQ(qz::RoleModels::curRole()->field("name"), name);

@@ -54,8 +54,8 @@
 #include "views/Tipsbox.h"
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
-#include "views/fight/screen/FightView.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
 
@@ -104,8 +104,8 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
     UserModels::user()->setUserIdentify("u-9");
 
     // One row per hook, registry row or unloader that some landed part has a filler for. Not here
-    // because nothing landed fills them yet: the other screen hooks (the dungeon
-    // map's among them), the guard cards' fade-text hook. The session fills the developer command
+    // because nothing landed fills them yet: the other screen hooks, the guard cards' fade-text hook.
+    // The session fills the developer command
     // itself when it is made.
     struct Hook {
         const char* name;
@@ -220,9 +220,12 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"GameSocket::debugNet from DEBUG_NET", [] { return qz::GameSocket::debugNet(); }},
         {"SceneFactory LoginScene", [] { return qz::SceneFactory::has("LoginScene"); }},
         {"SceneFactory RoleScene", [] { return qz::SceneFactory::has("RoleScene"); }},
-        {"SceneFactory MainScene (the stand-in)", [] { return qz::SceneFactory::has("MainScene"); }},
+        {"SceneFactory MainScene", [] { return qz::SceneFactory::has("MainScene"); }},
         {"GameHooks::showMainScene", [] { return bool(qz::GameHooks::shared().showMainScene); }},
         {"MainController::hooks roleUpgradeBox", [] { return bool(qz::MainController::hooks().roleUpgradeBox); }},
+        {"ScreenHooks::mainCity", [] { return bool(qz::ScreenHooks::shared().mainCity); }},
+        {"ccb_map FunctionBtns", [] { return qz::ccb_map().has("FunctionBtns"); }},
+        {"ScreenOpeners EventView", [] { return qz::ScreenOpeners::has("EventView"); }},
         {"MainController::hooks rookieStart", [] { return bool(qz::MainController::hooks().rookieStart); }},
         {"MainController::hooks isInBattle", [] { return bool(qz::MainController::hooks().isInBattle); }},
         {"AppHooks::stopRookie", [&] { return bool(app.stopRookie); }},
@@ -230,7 +233,16 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"DungeonHooks eventLoad", [] { return bool(qz::DungeonHooks::shared().eventLoad); }},
         {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
         {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},
+        {"ScreenOpeners ExploreView", [] { return qz::ScreenOpeners::has("ExploreView"); }},
         {"ccb_map RankView", [] { return qz::ccb_map().has("RankView"); }},
+        {"FightView::playerFactory", [] { return bool(qz::FightView::playerFactory()); }},
+        {"ScreenOpeners DungeonMapView", [] { return qz::ScreenOpeners::has("DungeonMapView"); }},
+        {"ScreenHooks::dungeonIsLock", [] { return bool(qz::ScreenHooks::shared().dungeonIsLock); }},
+        {"ScreenHooks::dungeonGotoIt", [] { return bool(qz::ScreenHooks::shared().dungeonGotoIt); }},
+        {"ccb_map DungeonInfo", [] { return qz::ccb_map().has("DungeonInfo"); }},
+        {"ccb_map EliteDungeonInfo", [] { return qz::ccb_map().has("EliteDungeonInfo"); }},
+        {"ccb_map EliteDungeonLevelInfo", [] { return qz::ccb_map().has("EliteDungeonLevelInfo"); }},
+        {"ccb_map Chain", [] { return qz::ccb_map().has("Chain"); }},
     };
     for (const Hook& hook : hooks) EXPECT_TRUE(hook.filled()) << hook.name << " is empty after the wiring";
 }

@@ -208,24 +208,24 @@ TEST_F(DevServerTest, BadRequestsEndNoMoreThanTheirOwnConnection) {
 TEST_F(DevServerTest, ARequestWithoutAFixtureIsLoggedAndRefusedWithACode) {
     loginAs("u-1");
     Json refused;
-    qz::Session::current()->send("PROSTRATE.repair", Json::object(),
+    qz::Session::current()->send("BAG.moneyExtend", Json::object(),
                                  [&](const Json& error, const Json&) { refused = error; });
     ASSERT_TRUE(testsupport::pumpUntil(clock, [&] { return !refused.is_null(); }));
     EXPECT_EQ(refused, gameserver::FixtureFiles::kNoFixture);
     const auto lines = logged();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for PROSTRATE.repair: refused with 404"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "no fixture for BAG.moneyExtend: refused with 404"), lines.end());
     qz::SocketController::destroyInstance();
 }
 
 TEST_F(DevServerTest, AFixtureFileAnswersAServiceNoHandlerServes) {
     const auto folder = std::filesystem::temp_directory_path() / ("qz_fixture_files_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "PROSTRATE.prostrateUI.json") << R"({"message": 1, "status": 0, "counts": 3})";
+    std::ofstream(folder / "ROLE.sign.json") << R"({"message": 1, "isSign": 0, "signNum": 3})";
     std::ofstream(folder / "ROLE.getUserRole.json") << R"({"message": 1, "roleList": []})";
-    ASSERT_FALSE(dev.game().handles("PROSTRATE.prostrateUI"));
+    ASSERT_FALSE(dev.game().handles("ROLE.sign"));
     gameserver::DevServer withFiles({0, "/backstage/", "test", "5e6f7a8b9c0d1e2f3", folder.string()}, {});
     std::filesystem::remove_all(folder);
-    ASSERT_TRUE(withFiles.game().handles("PROSTRATE.prostrateUI"));
+    ASSERT_TRUE(withFiles.game().handles("ROLE.sign"));
 
     // A plain client asks for it first, then for a service whose handler keeps it (no file is used).
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -234,7 +234,7 @@ TEST_F(DevServerTest, AFixtureFileAnswersAServiceNoHandlerServes) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(withFiles.gamePort()));
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    for (const char* service : {"PROSTRATE.prostrateUI", "ROLE.getUserRole"}) {
+    for (const char* service : {"ROLE.sign", "ROLE.getUserRole"}) {
         const auto info = qz::ServiceHelper::getMeta(service);
         write(fd, qz::GameSocket::requestFrame(Json::array({info.group->id, info.event->id, Json::array()})));
     }
@@ -252,7 +252,7 @@ TEST_F(DevServerTest, AFixtureFileAnswersAServiceNoHandlerServes) {
     const std::uint32_t size = (std::uint32_t(answer[0]) << 24) | (std::uint32_t(answer[1]) << 16) |
                                (std::uint32_t(answer[2]) << 8) | std::uint32_t(answer[3]);
     EXPECT_EQ(std::vector<std::uint8_t>(answer.begin(), answer.begin() + 4 + size),
-              withFiles.game().frame("PROSTRATE.prostrateUI", {{"message", 1}, {"status", 0}, {"counts", 3}}));
+              withFiles.game().frame("ROLE.sign", {{"message", 1}, {"isSign", 0}, {"signNum", 3}}));
 }
 
 // The request services that no part of the client sends yet; every other one needs a fixture.
@@ -263,9 +263,6 @@ const std::set<std::string> kNotSentYet = {
     "MERCENARY.openRecruitUI",
     "MERCENARY.recruit",
     "MERCENARY.upDestiny",
-    "PROSTRATE.prostrate",
-    "PROSTRATE.prostrateUI",
-    "PROSTRATE.repair",
     "ROLE.getLevelAward",
     "ROLE.getLoginAward",
     "ROLE.getOnlineAward",

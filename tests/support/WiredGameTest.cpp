@@ -1,5 +1,7 @@
 #include "support/WiredGameTest.h"
 
+#include <gtest/gtest.h>
+
 #include "controllers/MainController.h"
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
@@ -18,8 +20,10 @@
 #include "net/GameSocket.h"
 #include "platform/FileUtils.h"
 #include "platform/HttpClient.h"
+#include "scenes/FunctionBtns.h"
 #include "scenes/GameHooks.h"
 #include "scenes/LoginScene.h"
+#include "scenes/MainScene.h"
 #include "sdk/ClientInfo.h"
 #include "support/FramePump.h"
 #include "update/HotUpdate.h"
@@ -28,6 +32,7 @@
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/AdventureWiring.h"
+#include "views/dungeon/DungeonFightStart.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/fight/FightGuide.h"
 #include "views/fight/FightPvp.h"
@@ -67,9 +72,14 @@ WiredGameTest::~WiredGameTest() {
     qz::ErrorReport::setAccountHook({});
     for (const char* row : {"UserState", "ScrollListPane", "ColumnarBar", "NumberBox", "Article", "ArticleCount",
                             "CardHead", "EquipBox", "EquipCard", "GuardCard", "TreasureBox", "StarRating",
-                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView"})
+                            "StarRatingV", "ShortStarRating", "TurnTable", "RankView", "FunctionBtns"})
         qz::ccb_map().remove(row);
+    for (const char* row : {"DungeonInfo", "EliteDungeonInfo", "EliteDungeonLevelInfo", "Chain"})
+        qz::ccb_map().remove(row);
+    qz::DungeonFightStart::fightPve() = {};
     qz::ScreenHooks::clear();
+    qz::MainScene::hooks() = {};
+    qz::FunctionBtns::prompts().clear();
     qz::ScreenOpeners::clear();
     qz::DungeonHooks::clear();
     qz::MainController::hooks() = {};
@@ -94,13 +104,13 @@ WiredGameTest::~WiredGameTest() {
     qz::G_serverInfo() = qz::Json();
     qz::ClientInfo::shared().reset();
     qz::FightView::fighterFactory() = {};
+    qz::FightView::preloadHook() = {};
+    qz::FightView::playerFactory() = {};
     qz::MainController::hooks().newFightPvp = nullptr;
     qz::FightPvp::playUnit() = {};
     if (const auto tutorial = qz::FightGuide::current()) tutorial->release();
-    qz::FightGuide::players() = {};
     qz::FightRookie::destroyInstance();
     qz::ShieldLayer::reset();
-    qz::FightView::preloadHook() = {};
     qz::fight::VfxHelper::particleMaker() = {};
     platform::FileUtils::shared().setSearchPaths(previousPaths);
 }
@@ -111,6 +121,18 @@ std::vector<LoopbackHttpServer::Request> WiredGameTest::serverListRequests() con
         if (request.path == "/serverListServlet") found.push_back(request);
     }
     return found;
+}
+
+bool WiredGameTest::logInAs(const std::string& uid) {
+    if (!qz::Entry::runStage(qz::Entry::kApp) || !untilNewLogin()) {
+        ADD_FAILURE() << "no login scene came";
+        return false;
+    }
+    const auto scene = running<qz::LoginScene>();
+    qz::UserModels::user()->setUserIdentify(uid);
+    scene->load();
+    scene->onLogin();
+    return true;
 }
 
 bool WiredGameTest::untilNewLogin() {

@@ -24,6 +24,9 @@ protected:
     // Frames until the running scene is a login scene other than the one running before; false when
     // none came.
     bool untilNewLogin();
+    // The app stage, the login scene, the account typed and the login sent; false (after a test
+    // failure) when no login scene came.
+    bool logInAs(const std::string& uid);
 
     // Every node of the class on the running scene, depth first.
     template <class T>

@@ -37,7 +37,7 @@ class DialogView : public qz::CCBView {
 // Stands in for the main city's widget, which its own screen code builds.
 class FunctionBtns : public qz::CCBView {
     QZ_CLASS(FunctionBtns, CCBView)
-    FunctionBtns() { loadCCB("ccb/views/FunctionBtns.ccbi"); }
+    FunctionBtns() { loadCCB("tests/data/ccb/views/FunctionBtns.ccbi"); }
 };
 
 // A model a view listens to.
@@ -144,7 +144,7 @@ TEST_F(CCBLayerTest, HouseStyleShadowsSystemLabelsAndRestylesOnlyMarkedButtonTit
 
 TEST_F(CCBLayerTest, MappedSubDocumentIsReplacedByAFreshWidgetInPlace) {
     auto layer = qz::CCBLayer::create();
-    layer->loadCCB("ccb/scenes/MainScene.ccbi");
+    layer->loadCCB("tests/data/ccb/scenes/MainScene.ccbi");
     auto widget = layer->getNode<FunctionBtns>("functionBtns");
     ASSERT_TRUE(widget);
     EXPECT_EQ(widget->getParent(), layer->pRootNode.get());
@@ -173,7 +173,7 @@ TEST_F(CCBLayerTest, EmbeddedOutletWithoutAMappedClassIsRefusedNamingTheDocument
     qz::ccb_map().remove("FunctionBtns");
     auto layer = qz::CCBLayer::create();
     try {
-        layer->loadCCB("ccb/scenes/MainScene.ccbi");
+        layer->loadCCB("tests/data/ccb/scenes/MainScene.ccbi");
         FAIL() << "loaded";
     } catch (const qz::Error& e) {
         EXPECT_NE(std::string(e.what()).find("\"FunctionBtns\""), std::string::npos) << e.what();

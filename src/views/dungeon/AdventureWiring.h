@@ -9,8 +9,13 @@ namespace qz {
 class AdventureWiring {
 public:
     static void install();
+    // The dungeon screens' part alone (the openers, the item-source hooks, the widgets' ccb_map
+    // rows), public for tests that set up the dungeon stores by themselves.
+    static void installDungeon();
 
 private:
+    // The main city's worship page ("EventView").
+    static void installEvent();
     // The new-player guide and the story dialogues of dungeon fights.
     static void installGuideAndStory();
     // The "ArenaView", "WorldBossTabView" and "ExploreView" openers.

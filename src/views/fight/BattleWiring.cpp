@@ -13,6 +13,8 @@
 #include "views/fight/FightPreLoad.h"
 #include "views/fight/FightPvp.h"
 #include "views/fight/GuardCardSource.h"
+#include "views/fight/ReportSkillController.h"
+#include "views/fight/SkillController.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
 #include "views/fight/screen/FightView.h"
@@ -40,6 +42,14 @@ void installReplay() {
     MainController::hooks().newFightPvp = [](const Json& report) -> std::shared_ptr<Controller> {
         return FightPvp::create(report);
     };
+    // Each attack unit of a replay plays through a report player.
+    FightPvp::playUnit() = [](qz::FightView& view, const Json& unit, std::function<void()> nextAttack,
+                              std::function<void()> playEnd) {
+        const auto player = ReportSkillController::create(view, unit);
+        player->one("next_attack", std::move(nextAttack));
+        player->one("play_end", std::move(playEnd));
+        ReportSkillController::addSkill(player);
+    };
 }
 
 // A new role's first fight, which EnterGame starts instead of the main city.
@@ -62,11 +72,13 @@ void BattleWiring::install() {
     };
     // The battle screen's fighters are the skeleton fighters.
     qz::FightView::fighterFactory() = qz::HeroFighters::factory();
-    installReplay();
-    installTutorial();
     qz::FightView::preloadHook() = [](const Json& params, std::function<void()> done) {
         FightPreLoad::load(params, std::move(done));
     };
+    // Fights on the screen play their actions with the timed players.
+    qz::FightView::playerFactory() = SkillController::factory();
+    installReplay();
+    installTutorial();
 }
 
 bool BattleWiring::installed() {

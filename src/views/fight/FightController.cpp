@@ -152,14 +152,14 @@ void FightController::play(TeamController& side, TeamController& enemy, ActionRe
     ActionPlayer* raw = player.get();
     // The controller owns its players, so their callbacks never outlive it; each captures no more
     // than fits in the callback itself (no allocation per action).
-    player->onNextAttack = [this, pet] { handOver(pet); };
+    player->onNextAttack = [this, raw] { handOver(raw); };
     player->onAllEnd = [this] { finish(false); };
     player->onEnd = [this, raw] { playerEnded(raw); };
     if (pet && advance) events_.trigger(FightEvent{FightEvent::Kind::FairySkillBefore, ownPet, 0});
     if (boss) events_.trigger(FightEvent{FightEvent::Kind::BossSkillBefore, false, 0});
     ++running_;
     if (pet) ++petsPlaying_;
-    live_.push_back(Playing{std::move(player), pet, ownPet, advance, boss});
+    live_.push_back(Playing{std::move(player), pet, ownPet, advance, boss, pet});
     raw->start();
 }
 
@@ -167,12 +167,13 @@ void FightController::playerEnded(ActionPlayer* raw) {
     auto it = live_.begin();
     while (it != live_.end() && it->player.get() != raw) ++it;
     if (it == live_.end()) return;  // ended twice
-    const Playing ended{nullptr, it->pet, it->ownPet, it->advance, it->boss};
+    const Playing ended{nullptr, it->pet, it->ownPet, it->advance, it->boss, it->petHeld};
     --running_;
     if (ended.pet && ended.advance) events_.trigger(FightEvent{FightEvent::Kind::FairySkillAfter, ended.ownPet, 0});
     if (ended.boss) events_.trigger(FightEvent{FightEvent::Kind::BossSkillAfter, false, 0});
     const bool reapDue = done_.empty();
-    done_.push_back(std::move(it->player));
+    it->petHeld = false;
+    done_.push_back(std::move(*it));
     live_.erase(it);
     // Ended players go at the next frame (this one is still running); one reap takes them all.
     if (reapDue)
@@ -181,7 +182,7 @@ void FightController::playerEnded(ActionPlayer* raw) {
                 if (alive.alive()) reap();
             },
             0);
-    if (ended.pet) petEnded();
+    if (ended.petHeld) petEnded();
 }
 
 void FightController::reap() {
@@ -189,9 +190,20 @@ void FightController::reap() {
 }
 
 // One hand-over per turn: an ordinary player's hand-over that falls while a pet skill plays waits
-// for that skill's end; a pet player's own hand-over is not a turn's.
-void FightController::handOver(bool fromPet) {
-    if (fromPet || released_) return;
+// for that skill's own hand-over (or its end, whichever comes first); a pet player's hand-over is
+// not a turn's.
+void FightController::handOver(ActionPlayer* player) {
+    if (released_) return;
+    for (auto* list : {&live_, &done_}) {
+        for (Playing& p : *list) {
+            if (p.player.get() != player || !p.pet) continue;
+            if (p.petHeld) {
+                p.petHeld = false;
+                petEnded();
+            }
+            return;
+        }
+    }
     if (petsPlaying_ > 0) {
         pending_ = true;
         return;

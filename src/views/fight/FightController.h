@@ -58,7 +58,7 @@ public:
 private:
     void nextAction();
     bool beginRound();
-    void handOver(bool fromPet);
+    void handOver(ActionPlayer* player);
     void petEnded();
     void finish(bool roundOut);
     void ownPetChanged(FightUnit& pet);
@@ -79,9 +79,10 @@ private:
         bool ownPet = false;
         bool advance = false;
         bool boss = false;
+        bool petHeld = false;  // a pet skill still holding back the turn's hand-over
     };
     std::vector<Playing> live_;
-    std::vector<std::unique_ptr<ActionPlayer>> done_;
+    std::vector<Playing> done_;
     LifeSlot life_;
     int running_ = 0;
     int petsPlaying_ = 0;

@@ -265,6 +265,8 @@ TEST_F(ArenaViewTest, TheReplayOfTheOwnChallengeShowsTheResultReloadsAndGoesAgai
     ASSERT_TRUE(view);
     auto* dispatcher = qz::MainController::getInstance();
     ASSERT_TRUE(dispatcher);
+    // The test raises the dispatcher's end of the replay itself: no replay scene is pushed.
+    qz::MainController::hooks().newFightPvp = nullptr;
     Replay replay;
     dispatcher->emit("fight_play_end", replay.next);  // not this screen's fight
     clock.advance(0.2, 0.02);

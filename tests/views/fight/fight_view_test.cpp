@@ -10,6 +10,7 @@
 #include "lib/App.h"
 #include "lib/Controller.h"
 #include "lib/NodeExt.h"
+#include "lib/RunningSkills.h"
 #include "models/FairyModels.h"
 #include "models/GuardModels.h"
 #include "models/RoleModels.h"
@@ -30,6 +31,7 @@
 #include "views/fight/CombatantPet.h"
 #include "views/fight/FightController.h"
 #include "views/fight/InstantPlayer.h"
+#include "views/fight/SkillController.h"
 #include "views/fight/WiredFightTest.h"
 #include "views/fight/screen/FightPauseView.h"
 #include "views/fight/screen/FightView.h"
@@ -481,8 +483,9 @@ TEST_F(FightViewTest, AFightPlaysOnTheSceneUnderTheControllerWithPauseSpeedAutoS
     platform::Director::shared().pushScene(battle);
     frame();
     qz::fight::FightLog log;
-    FightController controller(ctx, *v, qz::fight::BattleWiring::events(), qz::fight::InstantPlayer::factory(&log),
-                               &log);
+    // The screen's own players, as the client's wiring fills them.
+    ASSERT_TRUE(FightView::playerFactory());
+    FightController controller(ctx, *v, qz::fight::BattleWiring::events(), FightView::playerFactory(), &log);
     bool ended = false;
     controller.onFightEnd = [&] { ended = true; };
     controller.onRoundOut = [&] { ended = true; };
@@ -493,8 +496,10 @@ TEST_F(FightViewTest, AFightPlaysOnTheSceneUnderTheControllerWithPauseSpeedAutoS
     EXPECT_TRUE(v->getNode("round_sp")->isVisible());
     EXPECT_TRUE(v->getNode("toolbar")->isVisible());
 
-    frame();
+    for (int i = 0; i < 30; ++i) frame();
     ASSERT_FALSE(ended);
+    auto& running = qz::RunningSkills::of("SkillController");
+    ASSERT_FALSE(running.empty());
     press(*v, "pause_btn");
     auto dialog = testsupport::NodeSearch::inRunningScene<qz::FightPauseView>();
     ASSERT_TRUE(dialog);
@@ -503,15 +508,23 @@ TEST_F(FightViewTest, AFightPlaysOnTheSceneUnderTheControllerWithPauseSpeedAutoS
     const std::size_t held = log.size();
     int fighterDelays = 0;
     qz::NodeExt(v->leftArmy.front().node).performWithDelay([&] { ++fighterDelays; }, 0.1);
+    int playerDelays = 0;
+    const std::size_t players = running.size();
+    for (const auto& [name, player] : running)
+        qz::NodeExt(*std::static_pointer_cast<qz::fight::SkillController>(player)->node())
+            .performWithDelay([&] { ++playerDelays; }, 0.1);
     clock.advance(2);
     EXPECT_EQ(log.size(), held);
     EXPECT_EQ(fighterDelays, 0);
+    EXPECT_EQ(playerDelays, 0);
+    EXPECT_EQ(running.size(), players);
     press(*dialog, "continue_btn");
     EXPECT_FALSE(v->_pause);
     EXPECT_TRUE(platform::WorldClock::shared().isPlaying());
     EXPECT_FALSE(testsupport::NodeSearch::inRunningScene<qz::FightPauseView>());
     clock.advance(0.2);
     EXPECT_EQ(fighterDelays, 1);
+    EXPECT_GT(playerDelays, 0);
 
     press(*v, "x1_btn");  // level 12: on to x2
     EXPECT_DOUBLE_EQ(timeScale(), 1.5);
@@ -529,8 +542,9 @@ TEST_F(FightViewTest, AFightPlaysOnTheSceneUnderTheControllerWithPauseSpeedAutoS
     EXPECT_TRUE(v->_pause);
     v->resumeFight();
 
-    for (int i = 0; i < 6000 && !ended; ++i) frame();
+    for (int i = 0; i < 60 * 60 * 10 && !(ended && running.empty()); ++i) frame();
     ASSERT_TRUE(ended);
+    EXPECT_TRUE(running.empty());
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().kind, qz::fight::FightLogEntry::Kind::End);
 

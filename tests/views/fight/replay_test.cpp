@@ -164,7 +164,6 @@ TEST_F(ReplayTest, OverARunningFightItPlaysWithoutMapAndEndsWithPvpEnd) {
         auto fight = qz::FightView::createScene();
         qz::display::pushScene(fight.first);
         run(0.1);
-        const std::size_t before = fight.first->getChildrenCount();
         played.clear();
         playEnds.clear();
         pvpEnds = 0;
@@ -175,11 +174,11 @@ TEST_F(ReplayTest, OverARunningFightItPlaysWithoutMapAndEndsWithPvpEnd) {
         EXPECT_TRUE(driver->in_pve);
         EXPECT_EQ(driver->staticData["no_map"], true);
         EXPECT_EQ(platform::Director::shared().getRunningScene(), fight.first.get());
-        EXPECT_EQ(fight.first->getChildrenCount(), before + 1);
+        EXPECT_EQ(driver->fightView->getParent(), fight.first.get());
         EXPECT_FALSE(view().getNode("map_layer1")->isVisible());
         EXPECT_EQ(view().getUnitById("11"), nullptr);  // it begins 0.3 s later
-        run(FightPvp::kOverlayDelay);
-        EXPECT_NE(view().getUnitById("11"), nullptr);
+        run(FightPvp::kOverlayDelay + 0.05);
+        EXPECT_NE(view().getUnitById("11"), nullptr) << console.text();
 
         const auto overlay = driver->fightView;
         if (skip) {

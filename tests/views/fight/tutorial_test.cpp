@@ -16,6 +16,7 @@
 #include "views/fight/BattleWiring.h"
 #include "views/fight/FightGuide.h"
 #include "views/fight/FightRookie.h"
+#include "views/fight/InstantPlayer.h"
 #include "views/fight/WiredFightTest.h"
 #include "views/fight/screen/FightView.h"
 
@@ -29,11 +30,14 @@ class TutorialTest : public qz::fight::test::WiredFightTest {
 protected:
     TutorialTest() {
         qz::GameHooks::shared().showMainScene = [this] { ++cityShown; };
+        // The script is under test, not the playback: the waves' actions play in no time.
+        qz::FightView::playerFactory() = qz::fight::InstantPlayer::factory(nullptr);
     }
     ~TutorialTest() override {
         if (auto guide = FightGuide::current()) guide->release();
         FightRookie::destroyInstance();
         qz::GameHooks::shared().showMainScene = nullptr;
+        qz::FightView::playerFactory() = {};
     }
     void run(double seconds) { clock.advance(seconds, 1.0 / 60); }
     // On the scheduler's time, which the battle view's speed scales.

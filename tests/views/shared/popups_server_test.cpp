@@ -189,12 +189,12 @@ TEST_F(PopupServerTest, LevelUpItemInfoAndSourcesOpenInTheWiredClient) {
     info->close();
     clock.advance(1, 0.02);
 
-    // No dungeon map yet: the sources show, every one locked.
+    // The dungeon is not loaded here: the sources show, every one locked.
     const auto sources = qz::SourceView::show(*row);
     ASSERT_TRUE(sources);
     EXPECT_EQ(text(*sources, "pos_1"), "黄巾之乱-颍川之战(未开启)");
     EXPECT_FALSE(sources->getNode("box_4")->isVisible());
-    EXPECT_TRUE(console.contains("the dungeon map (DungeonMapView) is not available yet"));
+    EXPECT_TRUE(console.contains("chapter 1 is not in the dungeon: counted as locked"));
 }
 
 TEST_F(PopupServerTest, SoundButtonSwitchesOffAndKeepsTheSetting) {

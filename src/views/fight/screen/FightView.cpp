@@ -72,6 +72,11 @@ FighterFactory& FightView::fighterFactory() {
     return *factory;
 }
 
+fight::PlayerFactory& FightView::playerFactory() {
+    static auto* factory = new fight::PlayerFactory();
+    return *factory;
+}
+
 int& FightView::speedStep() {
     static int step = 1;
     return step;

@@ -10,6 +10,7 @@
 #include "lib/Controller.h"
 #include "platform/scene/Scene.h"
 #include "views/ViewStatic.h"
+#include "views/fight/ActionPlayer.h"
 #include "views/fight/FightMapJinView.h"
 #include "views/fight/FightMapView.h"
 #include "views/fight/FightView.h"
@@ -40,6 +41,8 @@ class FightView : public ViewStatic<FightView>, public fight::FightView {
     static PreloadHook& preloadHook();
     // What new views build their fighters with (filled by the client's start-up).
     static FighterFactory& fighterFactory();
+    // The players a fight on this screen plays its actions with (filled by the client's start-up).
+    static fight::PlayerFactory& playerFactory();
 
     // The speed step shared by every battle view for the app's lifetime: 1, 2 or 3.
     static int& speedStep();

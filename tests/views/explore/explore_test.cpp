@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/Common.h"
+#include "data/GameConfig.h"
+#include "lib/App.h"
+#include "lib/Display.h"
+#include "lib/StoreRegistry.h"
+#include "models/EmbattleModels.h"
+#include "models/GuardModels.h"
+#include "models/ShopModels.h"
+#include "platform/Camera.h"
+#include "platform/FileUtils.h"
+#include "platform/MotionUtil.h"
+#include "platform/PlatformKind.h"
+#include "platform/RecordingNativeBridge.h"
+#include "platform/scene/Director.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/TextureCache.h"
+#include "server/AdventureFixtures.h"
+#include "support/FramePump.h"
+#include "support/NodeSearch.h"
+#include "support/WiredGameTest.h"
+#include "views/DialogView.h"
+#include "views/FeatureBgView.h"
+#include "views/ScreenOpeners.h"
+#include "views/explore/ExploreCameraView.h"
+#include "views/explore/ExploreView.h"
+#include "views/explore/FightExplore.h"
+#include "views/fight/BattleWiring.h"
+#include "views/fight/FightLose.h"
+#include "views/fight/FightWin.h"
+#include "views/fight/screen/FightView.h"
+#include "views/popups/MissView.h"
+
+namespace {
+
+using gameserver::AdventureFixtures;
+using platform::RecordingNativeBridge;
+using qz::Json;
+using testsupport::NodeSearch;
+
+// The client as it wires itself, in the game with its first role and its line-up loaded, the
+// explore screen opened as the city opens it.
+class ExploreTest : public testsupport::WiredGameTest {
+protected:
+    ExploreTest() : WiredGameTest("qz_explore_") {
+        platform::FileUtils::shared().setSearchPaths({"", "res/", "res/ccb/"});
+        qz::App::load();
+        qz::GameConfig::shared().load();
+        enterGameWithFirstRole();
+        qz::EmbattleModels::load();
+        qz::GuardModels::load();
+        qz::ShopModels::load();
+        until([] { return qz::app().loading_count == 0 && qz::ShopModels::exists(9); });
+        console.clear();
+    }
+    ~ExploreTest() override {
+        platform::NativeBridge::setShared(nullptr);
+        platform::resetPlatformKind();
+        qz::StoreRegistry::destroyAll();
+    }
+
+    bool until(const std::function<bool()>& done) { return testsupport::pumpUntil(clock, done, 1200); }
+    std::size_t sent(const std::string& service) const {
+        std::size_t n = 0;
+        for (const auto& request : game.requests()) n += request.service == service;
+        return n;
+    }
+    void settle(double seconds = 0.1) {
+        EXPECT_TRUE(until([] { return qz::app().loading_count == 0; }));
+        clock.advance(seconds, 0.02);
+    }
+    std::shared_ptr<qz::ExploreView> openExplore() {
+        EXPECT_TRUE(qz::ScreenOpeners::open("ExploreView"));
+        const auto view = NodeSearch::inRunningScene<qz::ExploreView>();
+        settle();
+        return view;
+    }
+    static std::string text(qz::CCBLayer& view, const char* outlet) {
+        const auto label = view.getNode<platform::Label>(outlet);
+        return label ? label->getString() : "<no " + std::string(outlet) + ">";
+    }
+    static std::shared_ptr<qz::ExploreCameraView> cameraScene() {
+        return NodeSearch::inRunningScene<qz::ExploreCameraView>();
+    }
+    static std::shared_ptr<qz::FightView> fightScene() { return NodeSearch::inRunningScene<qz::FightView>(); }
+    // Ends the running explore fight as the flow does, closes its dialog (no "again" offered) and
+    // waits for the way back.
+    void endFight(qz::ExploreView& view, bool lost) {
+        ASSERT_TRUE(view.fight);
+        view.fight->onFightEnd(lost);
+        settle(0.3);
+        closeResult(lost);
+    }
+    void closeResult(bool lost) {
+        std::shared_ptr<qz::CCBView> dialog;
+        if (lost) {
+            dialog = NodeSearch::inRunningScene<qz::FightLose>();
+        } else {
+            dialog = NodeSearch::inRunningScene<qz::FightWin>();
+        }
+        ASSERT_TRUE(dialog) << (lost ? "FightLose" : "FightWin");
+        EXPECT_FALSE(dialog->getNode("again_btn")->isVisible());
+        if (!lost) {
+            EXPECT_EQ(dialog->fields()["award_info"], qz::common::parseReward("1001:500#90001:1"));
+        }
+        dialog->emit("close");
+        clock.advance(0.3, 0.02);
+    }
+    void asPhone(platform::PlatformKind kind) {
+        platform::setPlatformKind(kind);
+        platform::NativeBridge::setShared(&bridge);
+    }
+
+    RecordingNativeBridge bridge;
+};
+
+TEST_F(ExploreTest, WithoutAFreeExploreBothButtonsAskForTheDetectorFirst) {
+    game.on("EXPLORE.openExplore", [](gameserver::GameServer::Exchange& ex) {
+        ex.reply({{"message", 1}, {"count", 0}});
+    });
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(text(*view, "left_count_txt"), "0/5");
+    for (int type : {1, 2}) {
+        view->onExplore(type);
+        clock.advance(0.5, 0.02);
+        const auto prompt = NodeSearch::inRunningScene<qz::MissView>();
+        ASSERT_TRUE(prompt) << type;
+        prompt->close();
+        clock.advance(1, 0.02);
+    }
+    EXPECT_EQ(sent("EXPLORE.getExploreNpc"), 0u);
+    EXPECT_FALSE(view->fight);
+}
+
+TEST_F(ExploreTest, ANormalExploreDrawsATargetFightsItAndClearsItAfterTheWin) {
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(text(*view, "left_count_txt"), "3/5");
+    view->onExplore(1);
+    settle();
+    EXPECT_EQ(sent("EXPLORE.getExploreNpc"), 1u);
+    EXPECT_EQ(view->explore_id, AdventureFixtures::kExploreNpc);
+    EXPECT_EQ(text(*view, "left_count_txt"), "2/5");
+    ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+    EXPECT_EQ(view->fight->explore_type, 1);
+    endFight(*view, false);
+    EXPECT_EQ(sent("EXPLORE.explore"), 1u);
+    EXPECT_EQ(last("EXPLORE.explore").record, Json({{"type", 1}}));
+    clock.advance(0.5, 0.02);
+    EXPECT_FALSE(fightScene());
+    EXPECT_TRUE(view->explore_id.is_null());
+    EXPECT_FALSE(view->fight);
+}
+
+TEST_F(ExploreTest, AFightPlaysToItsEndOnTheDeviceAndLeadsBackToTheCity) {
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    view->onExplore(1);
+    ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+    const auto fight = fightScene();
+    EXPECT_FALSE(fight->getNode("pause_btn")->isVisible());
+    ASSERT_TRUE(testsupport::pumpUntil(
+        clock,
+        [&] { return NodeSearch::inRunningScene<qz::FightWin>() || NodeSearch::inRunningScene<qz::FightLose>(); },
+        6000));
+    const bool lost = NodeSearch::inRunningScene<qz::FightLose>() != nullptr;
+    EXPECT_EQ(sent("EXPLORE.explore"), lost ? 0u : 1u);
+    closeResult(lost);
+    ASSERT_TRUE(until([&] { return !view->fight; }));
+    EXPECT_FALSE(fightScene());
+    EXPECT_TRUE(view->explore_id.is_null());
+    EXPECT_TRUE(qz::fight::BattleWiring::context().NpcModels.units().empty());
+}
+
+TEST_F(ExploreTest, ALostFightSendsNothingAndAFailedAwardStillLeadsBack) {
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    view->onExplore(1);
+    ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+    endFight(*view, true);
+    EXPECT_EQ(sent("EXPLORE.explore"), 0u);
+    clock.advance(0.5, 0.02);
+    EXPECT_FALSE(fightScene());
+
+    game.replyWith("EXPLORE.explore", {{"message", AdventureFixtures::kRefused}});
+    view->onExplore(1);
+    ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+    const auto driver = view->fight;
+    int ended = 0;
+    driver->bind("end", [&] { ++ended; });
+    view->fight->onFightEnd(false);
+    ASSERT_TRUE(until([&] { return sent("EXPLORE.explore") == 1; }));
+    settle(0.05);
+    EXPECT_FALSE(fightScene());  // popped at once
+    EXPECT_EQ(ended, 0);         // released 0.1 s later
+    clock.advance(0.1, 0.02);
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(driver->released());
+    driver->release();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(ExploreTest, TheFightsStaticDataFollowsTheType) {
+    const std::vector<Json> heros = {0, 0, 0, 0, 0, 0};
+    struct Case {
+        double draw;
+        int type;
+        Json scene;  // null: no map
+    };
+    for (const Case& c : {Case{0.0, 1, 1}, Case{0.99, 1, 2}, Case{0.5, 2, nullptr}}) {
+        const Json data = qz::FightExplore::fightStaticData(c.type, 3002, heros, [&] { return c.draw; });
+        EXPECT_EQ(data.value("scene_id", Json()), c.scene) << c.type << " " << c.draw;
+        EXPECT_EQ(data["no_map"], c.scene.is_null());
+        EXPECT_EQ(data["unit_ids"], Json({2004, 2002, 2005}));  // team 3002 by position
+    }
+    // The line-up's card configs follow the npc ids.
+    const auto cards = qz::EmbattleModels::getTeamType();
+    const Json data = qz::FightExplore::fightStaticData(1, 3003, cards, [] { return 0.0; });
+    ASSERT_GE(data["unit_ids"].size(), 3u);
+    EXPECT_EQ(data["unit_ids"][0], 2001);
+    EXPECT_EQ(data["unit_ids"][1], 2002);
+    EXPECT_TRUE(qz::GuardModels::findByAttribute("baseMercenary.id", data["unit_ids"][2]));
+}
+
+TEST_F(ExploreTest, OnTheDesktopTheCameraOpensAfterASecondWithoutAPictureAndTheTargetIsKept) {
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    view->onExplore(2);
+    ASSERT_TRUE(until([&] { return !view->explore_id.is_null(); }));
+    EXPECT_EQ(qz::app().loading_count, 1);  // the camera is opening
+    clock.advance(0.9, 0.05);
+    EXPECT_FALSE(cameraScene());
+    clock.advance(0.2, 0.05);
+    ASSERT_TRUE(until([] { return cameraScene() != nullptr; }));
+    EXPECT_EQ(qz::app().loading_count, 0);
+    auto camera = cameraScene();
+    EXPECT_EQ(camera->explore_id, AdventureFixtures::kExploreNpc);
+    EXPECT_TRUE(camera->getNode("explore_btn")->isVisible());  // at once on a desktop build
+    EXPECT_TRUE(camera->getNode("tips_txt")->isVisible());
+    EXPECT_EQ(text(*camera, "tips_txt"), qz::ExploreCameraView::kFoundTip);
+    EXPECT_FALSE(camera->camera_texture2d);
+
+    // Back: the confirmation, then the city; the target stays for the next explore.
+    camera->onClose();
+    clock.advance(0.5, 0.02);
+    auto dialog = NodeSearch::inRunningScene<qz::DialogView>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(text(*dialog, "txt"), qz::ExploreCameraView::kLeaveText);
+    dialog->emit("confirm");
+    clock.advance(0.5, 0.02);
+    EXPECT_FALSE(cameraScene());
+    EXPECT_EQ(view->explore_id, AdventureFixtures::kExploreNpc);
+
+    view->onExplore(2);
+    clock.advance(1.2, 0.05);
+    ASSERT_TRUE(until([] { return cameraScene() != nullptr; }));
+    EXPECT_EQ(sent("EXPLORE.getExploreNpc"), 1u);
+    camera = cameraScene();
+    camera->onExplore();
+    clock.advance(2, 0.05);
+    EXPECT_TRUE(camera->getNode("fight_btn")->isVisible());
+    EXPECT_TRUE(camera->getNode("npc_layer")->isVisible());
+    EXPECT_EQ(text(*camera, "name_txt"), "山贼头目");
+    EXPECT_EQ(text(*camera, "tips_txt"), "警告:发现山贼头目!!!是否挑战!!!");
+    EXPECT_TRUE(camera->target);
+    camera->onFight();
+    ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+    EXPECT_EQ(view->fight->explore_type, 2);
+    EXPECT_FALSE(view->fight->camera_texture2d);
+    EXPECT_FALSE(fightScene()->mapView);  // no background on the desktop
+    endFight(*view, false);
+    EXPECT_EQ(last("EXPLORE.explore").record, Json({{"type", 2}}));
+    clock.advance(0.5, 0.02);
+    EXPECT_FALSE(fightScene());
+    EXPECT_FALSE(cameraScene());  // both popped
+    EXPECT_TRUE(view->explore_id.is_null());
+}
+
+TEST_F(ExploreTest, APhoneCameraThatFailsAlertsAndFightsWithoutAPicture) {
+    game.replyWith("EXPLORE.getExploreNpc", {{"message", 1}, {"count", 3}, {"npcId", AdventureFixtures::kExploreNpc}});
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    struct Case {
+        platform::PlatformKind kind;
+        Json report;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {platform::PlatformKind::Android, 1, qz::ExploreCameraView::kNoCamera},
+        {platform::PlatformKind::IPhone, 2, qz::ExploreCameraView::kNoPermission},
+        {platform::PlatformKind::Android, 7, qz::ExploreCameraView::kNoPermission},  // anything else reads as 2
+    };
+    for (const Case& c : cases) {
+        asPhone(c.kind);
+        bridge.clear();
+        bridge.answer(platform::Camera::kAndroidClass, "show", platform::NativeResult{true, nullptr});
+        bridge.answer(platform::Camera::kIosClass, "show", platform::NativeResult{true, nullptr});
+        bridge.answer(platform::Camera::kAndroidClass, "close", platform::NativeResult{true, nullptr});
+        bridge.answer(platform::Camera::kIosClass, "close", platform::NativeResult{true, nullptr});
+        view->onExplore(2);
+        ASSERT_TRUE(until([&] { return !bridge.callsOf("show").empty(); }));
+        const auto shows = bridge.callsOf("show");
+        ASSERT_EQ(shows.size(), 1u);
+        if (c.kind == platform::PlatformKind::Android) {
+            EXPECT_EQ(shows[0].signature, "(II)V");
+        }
+        (c.kind == platform::PlatformKind::Android ? shows[0].callback() : shows[0].callback("callback"))({c.report});
+        clock.advance(0.5, 0.02);
+        EXPECT_EQ(qz::app().loading_count, 0);
+        EXPECT_EQ(bridge.callsOf("close").size(), 1u);
+        const auto alert = NodeSearch::inRunningScene<qz::DialogView>();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(text(*alert, "txt"), c.alert);
+        EXPECT_FALSE(view->fight);
+        alert->emit("confirm");
+        ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+        EXPECT_EQ(view->fight->explore_type, 2);
+        EXPECT_FALSE(view->fight->camera_texture2d);
+        endFight(*view, true);
+        clock.advance(0.5, 0.02);
+        alert->close();
+        clock.advance(0.5, 0.02);
+    }
+
+    // A bridge that refuses the call: the spinner goes and nothing else happens.
+    bridge.answer(platform::Camera::kAndroidClass, "show", platform::NativeResult{false, nullptr});
+    asPhone(platform::PlatformKind::Android);
+    bridge.clear();
+    view->onExplore(2);
+    ASSERT_TRUE(until([&] { return !bridge.callsOf("show").empty(); }));
+    settle(2);
+    EXPECT_EQ(qz::app().loading_count, 0);
+    EXPECT_FALSE(cameraScene());
+    EXPECT_FALSE(view->fight);
+    EXPECT_NE(console.text().find("the camera could not be asked to open"), std::string::npos);
+}
+
+TEST_F(ExploreTest, APhonesFramesCoverTheScreenUntilTheScanAndTheLastOneIsTheFightsPicture) {
+    asPhone(platform::PlatformKind::Android);
+    bridge.answer(platform::Camera::kAndroidClass, "show", platform::NativeResult{true, nullptr});
+    bridge.answer(platform::Camera::kAndroidClass, "close", platform::NativeResult{true, nullptr});
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    view->onExplore(2);
+    ASSERT_TRUE(until([&] { return !bridge.callsOf("show").empty(); }));
+    const auto show = bridge.callsOf("show").at(0);
+    show.callback()({0});
+    ASSERT_TRUE(until([] { return cameraScene() != nullptr; }));
+    const auto camera = cameraScene();
+    EXPECT_FALSE(camera->getNode("explore_btn")->isVisible());  // a phone looks for 4 s first
+    EXPECT_EQ(text(*camera, "tips_txt"), qz::ExploreCameraView::kMoveTip);
+    const auto& frames = std::get<platform::NativeCallback>(show.arguments.at(1));
+    camera->random = [] { return 0.5; };
+    platform::TextureCache::shared().addTexture("camera-frame-1", 640, 480);
+    platform::TextureCache::shared().addTexture("camera-empty", 0, 0);
+    frames({"camera-empty", 3});  // a frame of size 0 is ignored
+    EXPECT_FALSE(camera->camera_texture2d);
+    frames({"camera-frame-1", 800});
+    ASSERT_TRUE(camera->camera_texture2d);
+    ASSERT_DOUBLE_EQ(qz::display::width(), 960);
+    EXPECT_DOUBLE_EQ(camera->preview->getScale(), 1.5);  // max(960 / 640, 640 / 480)
+    EXPECT_EQ(text(*camera, "status_txt"), "@2.00\n1.33\n1.00\n400");
+    clock.advance(4.1, 0.05);
+    EXPECT_TRUE(camera->getNode("explore_btn")->isVisible());
+
+    camera->onExplore();
+    EXPECT_EQ(bridge.callsOf("close").size(), 1u);
+    platform::TextureCache::shared().addTexture("camera-frame-2", 640, 480);
+    frames({"camera-frame-2", 800});  // after the scan: not heard
+    EXPECT_EQ(camera->camera_texture2d->key(), "camera-frame-1");
+    clock.advance(2, 0.05);
+    camera->onFight();
+    ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+    const auto driver = view->fight;
+    ASSERT_TRUE(driver->camera_texture2d);
+    EXPECT_EQ(driver->camera_texture2d->key(), "camera-frame-1");
+    // The picture outlives a purge of the texture cache while the fight holds it.
+    platform::TextureCache::shared().removeTextureForKey("camera-frame-1");
+    EXPECT_EQ(driver->camera_texture2d->getPixelsWide(), 640);
+    endFight(*view, true);
+    clock.advance(0.5, 0.02);
+    EXPECT_FALSE(cameraScene());
+    EXPECT_FALSE(driver->camera_texture2d);
+}
+
+TEST(MotionUtilTest, OnlyAPhoneWithAGyroscopeStartsReportsSplitIntoNumbers) {
+    RecordingNativeBridge bridge;
+    platform::NativeBridge::setShared(&bridge);
+    platform::setPlatformKind(platform::PlatformKind::Linux);
+    EXPECT_FALSE(platform::MotionUtil::haveGyroscope());
+    platform::MotionUtil::enabled([](const std::vector<double>&) {});
+    EXPECT_TRUE(bridge.calls().empty());
+
+    platform::setPlatformKind(platform::PlatformKind::Android);
+    bridge.answer(platform::MotionUtil::kAndroidClass, "haveGyroscope", platform::NativeResult{true, true});
+    bridge.answer(platform::MotionUtil::kAndroidClass, "enabled", platform::NativeResult{true, nullptr});
+    std::vector<double> heard;
+    platform::MotionUtil::enabled([&](const std::vector<double>& values) { heard = values; });
+    const auto enabled = bridge.callsOf("enabled");
+    ASSERT_EQ(enabled.size(), 1u);
+    EXPECT_EQ(enabled[0].signature, "(I)V");
+    enabled[0].callback()({"0.5,-2,x,3"});
+    EXPECT_EQ(heard, (std::vector<double>{0.5, -2, 3}));
+    platform::NativeBridge::setShared(nullptr);
+    platform::resetPlatformKind();
+}
+
+}  // namespace
