@@ -104,6 +104,8 @@ TEST_F(DungeonEventRoadTest, TheRobberIsFoughtOverTheDungeonFightAndTheMarchGoes
     ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::FightWin>() != nullptr; }, 60 * 240));
     EXPECT_EQ(last("INSTANCE.fightNpc").record, (Json{{"baseInstanceNpcId", 1002}, {"star", 2}, {"endType", 1}}));
     EXPECT_TRUE(errors.empty());
+    // The victory dialog is left open: the driver goes with the test.
+    if (const auto d = driver.lock()) d->release();
 }
 
 }  // namespace
