@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the tutorial fight's placeholder content: the intro skeleton "qingjingdonghua" (folder
-anims, one "Stand" of 2 s) and the eight "event_01" frames of the heroes' entrance flash. Real art
-replaces these files one for one.
+"""Writes the tutorial fight's placeholder intro skeleton "qingjingdonghua" (folder anims, one
+"Stand" of 2 s); the heroes' entrance flash "event_01" is res/vfx/make_event_placeholders.py's.
+Real art replaces these files one for one.
 
 Run from anywhere: python3 res/anims/make_tutorial_content.py
 """
@@ -32,7 +32,6 @@ def intro(name, duration):
 
 def main():
     intro("qingjingdonghua", 2.0)
-    mf.frames("event_01", 8, 120, 160, (255, 240, 180, 220))
 
 
 if __name__ == "__main__":

@@ -111,7 +111,6 @@ WiredGameTest::~WiredGameTest() {
     qz::MainController::hooks().newFightPvp = nullptr;
     qz::FightPvp::playUnit() = {};
     if (const auto tutorial = qz::FightGuide::current()) tutorial->release();
-    qz::FightGuide::players() = {};
     qz::FightRookie::destroyInstance();
     qz::ShieldLayer::reset();
     qz::fight::VfxHelper::particleMaker() = {};

@@ -9,10 +9,11 @@
 #include "platform/scene/ParticleSystem.h"
 #include "scenes/GameHooks.h"
 #include "views/fight/AppFightConfig.h"
-#include "views/fight/FightPreLoad.h"
 #include "views/fight/FightGuide.h"
+#include "views/fight/FightPreLoad.h"
 #include "views/fight/FightPvp.h"
 #include "views/fight/GuardCardSource.h"
+#include "views/fight/ReportSkillController.h"
 #include "views/fight/SkillController.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/VfxHelper.h"
@@ -40,6 +41,14 @@ Client& client() {
 void installReplay() {
     MainController::hooks().newFightPvp = [](const Json& report) -> std::shared_ptr<Controller> {
         return FightPvp::create(report);
+    };
+    // Each attack unit of a replay plays through a report player.
+    FightPvp::playUnit() = [](qz::FightView& view, const Json& unit, std::function<void()> nextAttack,
+                              std::function<void()> playEnd) {
+        const auto player = ReportSkillController::create(view, unit);
+        player->one("next_attack", std::move(nextAttack));
+        player->one("play_end", std::move(playEnd));
+        ReportSkillController::addSkill(player);
     };
 }
 

@@ -41,11 +41,6 @@ std::shared_ptr<FightGuide>& FightGuide::current() {
     return *kept;
 }
 
-fight::PlayerFactory& FightGuide::players() {
-    static fight::PlayerFactory kept;
-    return kept;
-}
-
 void FightGuide::start(const Json& options) {
     if (auto running = std::exchange(current(), nullptr)) running->release();
     current() = std::make_shared<FightGuide>(options);
@@ -155,7 +150,9 @@ void FightGuide::runToNext() {
     const long enemy = static_cast<long>(TableMetaHelper::numberOf(npcteams[batchIndex - 1]).value_or(0));
     fight::NpcTeamModels::find(ctx.tables, enemy).makeToNpcModels(ctx.NpcModels);
     fight::BattleWiring::events().view = fightView.get();
-    const fight::PlayerFactory& made = players() ? players() : fight::InstantPlayer::factory(nullptr);
+    // The screen's timed players; in no time while none is wired.
+    const fight::PlayerFactory& screen = FightView::playerFactory();
+    const fight::PlayerFactory made = screen ? screen : fight::InstantPlayer::factory(nullptr);
     pFightController = std::make_unique<fight::FightController>(ctx, *fightView, fight::BattleWiring::events(), made);
     // A wave run out of rounds moves on too: nothing else would.
     pFightController->onFightEnd = guarded([this] { onFightNext(); });

@@ -33,8 +33,6 @@ class FightGuide : public Controller {
     static std::shared_ptr<FightGuide>& current();
     // The portrait (`head`) of the player's avatar on the player's side; null when none stands.
     static Json avatarHead();
-    // The action players of its fights; while empty they play in no time.
-    static fight::PlayerFactory& players();
 
     explicit FightGuide(const Json& options = Json::object());
     ~FightGuide() override;

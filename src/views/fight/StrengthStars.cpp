@@ -11,9 +11,9 @@
 namespace qz {
 
 int StrengthStars::count(double ratio) {
-    // Above the expected strength still lights five; a ratio that is no number lights none.
-    if (!(ratio > 0)) return 0;
-    return static_cast<int>(std::min(5.0, std::floor(ratio * 5)));
+    // Above the expected strength still lights five; a ratio that is no finite number lights none.
+    if (!std::isfinite(ratio)) return 0;
+    return static_cast<int>(std::clamp(std::floor(ratio * 5), 0.0, 5.0));
 }
 
 void StrengthStars::fill(const CCBLayer& view) {

@@ -66,6 +66,11 @@ protected:
         driver = FightPvp::create(fightData);
         driver->bind("play_end", [this] { playEnds.push_back(now()); });
     }
+    // The preload runs over frames: until the view is made (or the driver has ended).
+    void untilShown() {
+        for (int i = 0; i < 600 && !driver->fightView && playEnds.empty() && pvpEnds == 0; ++i)
+            clock.advance(1.0 / 60, 1.0 / 60);
+    }
     // On the scheduler's time, which the battle view's speed scales.
     static double now() { return platform::Scheduler::shared().elapsed(); }
     void run(double seconds) {
@@ -95,7 +100,8 @@ protected:
 
 TEST_F(ReplayTest, TheReportPlaysInItsOwnSceneBoutByBoutAndEndsOnce) {
     start(report());
-    untilView();
+    untilShown();
+    run(0.05);
     ASSERT_TRUE(driver->fightView) << console.text();
     EXPECT_EQ(platform::Director::shared().getRunningScene()->getTag(), FightView::FIGHT_SCENE_TAG);
     EXPECT_EQ(driver->staticData["is_pvp"], true);
@@ -162,22 +168,21 @@ TEST_F(ReplayTest, OverARunningFightItPlaysWithoutMapAndEndsWithPvpEnd) {
         auto fight = qz::FightView::createScene();
         qz::display::pushScene(fight.first);
         run(0.1);
-        const std::size_t before = fight.first->getChildrenCount();
         played.clear();
         playEnds.clear();
         pvpEnds = 0;
 
         start(report());
-        untilView();
+        untilShown();
         ASSERT_TRUE(driver->fightView);
         EXPECT_TRUE(driver->in_pve);
         EXPECT_EQ(driver->staticData["no_map"], true);
         EXPECT_EQ(platform::Director::shared().getRunningScene(), fight.first.get());
-        EXPECT_EQ(fight.first->getChildrenCount(), before + 1);
+        EXPECT_EQ(driver->fightView->getParent(), fight.first.get());
         EXPECT_FALSE(view().getNode("map_layer1")->isVisible());
         EXPECT_EQ(view().getUnitById("11"), nullptr);  // it begins 0.3 s later
-        run(FightPvp::kOverlayDelay);
-        EXPECT_NE(view().getUnitById("11"), nullptr);
+        run(FightPvp::kOverlayDelay + 0.05);
+        EXPECT_NE(view().getUnitById("11"), nullptr) << console.text();
 
         const auto overlay = driver->fightView;
         if (skip) {
@@ -269,6 +274,7 @@ TEST_F(ReplayTest, UnitsAndEntriesNamingUnplacedFightersOrUnknownSkillsAreSkippe
 
 TEST_F(ReplayTest, AReleasedReplayEndsNothingAndEmptiesThePlayers) {
     start(report());
+    untilShown();
     run(7);
     ASSERT_FALSE(played.empty());
     auto player = std::make_shared<qz::Controller>();

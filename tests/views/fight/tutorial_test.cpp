@@ -16,6 +16,7 @@
 #include "views/fight/BattleWiring.h"
 #include "views/fight/FightGuide.h"
 #include "views/fight/FightRookie.h"
+#include "views/fight/InstantPlayer.h"
 #include "views/fight/WiredFightTest.h"
 #include "views/fight/screen/FightView.h"
 
@@ -29,11 +30,14 @@ class TutorialTest : public qz::fight::test::WiredFightTest {
 protected:
     TutorialTest() {
         qz::GameHooks::shared().showMainScene = [this] { ++cityShown; };
+        // The script is under test, not the playback: the waves' actions play in no time.
+        qz::FightView::playerFactory() = qz::fight::InstantPlayer::factory(nullptr);
     }
     ~TutorialTest() override {
         if (auto guide = FightGuide::current()) guide->release();
         FightRookie::destroyInstance();
         qz::GameHooks::shared().showMainScene = nullptr;
+        qz::FightView::playerFactory() = {};
     }
     void run(double seconds) { clock.advance(seconds, 1.0 / 60); }
     // On the scheduler's time, which the battle view's speed scales.
@@ -44,8 +48,9 @@ protected:
     void start(const Json& teams) {
         FightGuide::start({{"npcteams", teams}, {"myteamid", 3006}});
         guide = FightGuide::current();
-        // The fight's textures load on frames of their own before the scene shows.
-        for (int frame = 0; frame < 600 && guide && !guide->fightView; ++frame) run(1.0 / 60);
+        // The preload runs over frames.
+        for (int i = 0; i < 600 && guide && !guide->fightView && !guide->released(); ++i) run(1.0 / 60);
+        run(0.1);
         ASSERT_TRUE(guide && guide->fightView);
         view = guide->fightView.get();
         // The intro, then the wave's first line starts sliding in.
