@@ -360,15 +360,6 @@ void CollectionFixture::serveDungeon() {
         for (int i = 0; i < count; ++i) awards.push_back({{"award", "1002:200#1003:5"}});
         return {{"awardList", awards}, {"fightCount", l->at("fightCount")}};
     });
-    // The level card's charge before a fight, and its random event (type 0: none).
-    serve("INSTANCE.reducePhysical", [this](const GameServer::Request& r) -> Json {
-        if (!instanceLevel(argument(r, "baseInstanceNpcId"))) return {{"message", 2}};
-        return Json::object();
-    });
-    serve("INSTANCE.getInstanceEvent", [this](const GameServer::Request& r) -> Json {
-        if (!instanceLevel(argument(r, "baseInstanceNpcId"))) return {{"message", 2}};
-        return instanceEvent;
-    });
     serve("INSTANCE.clearRaidCD", [this](const GameServer::Request&) -> Json {
         lastFightTime = 0;
         return Json::object();

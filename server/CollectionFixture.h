@@ -36,7 +36,6 @@ public:
     double lastFightTime = 0;                // of the last mop-up, wall-clock seconds
     double physical = 8;                     // the fixture role's, as INSTANCE.reducePhysical spends it
     double levelPhysical = 6;                // what a fight of any level costs (the shipped `phy`)
-    qz::Json instanceEvent = {{"type", 0}};  // the answer to the next event request: none by default
 
     // --- scripts -------------------------------------------------------------------------------------
     void refuseNext(const std::string& service, int code);

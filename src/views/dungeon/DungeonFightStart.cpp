@@ -2,9 +2,11 @@
 
 #include "lib/EventArgs.h"
 #include "lib/Log.h"
+#include "models/LevelModels.h"
 #include "views/ScreenOpeners.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/dungeon/DungeonMopupResultView.h"
+#include "views/fight/FightPve.h"
 
 namespace qz {
 
@@ -29,8 +31,16 @@ void DungeonFightStart::start(const Json& options, bool withStoryAndEvent) {
     if (withStoryAndEvent) runOr(DungeonHooks::shared().storyLoad, "Story.load");
     if (fightPve()) {
         fightPve()(options);
+    } else if (auto level = LevelModels::exists(options.value("level_id", Json()))) {
+        FightPve::Options start;
+        start.record = level;
+        start.npc_teams = options.value("npc_teams", Json::array());
+        start.level_id = level->id();
+        start.star = options.value("star", 1);
+        start.event = options.value("event", Json());
+        FightPve::create(std::move(start));
     } else {
-        printLog("DUNGEON", "FightPve is not available yet");
+        printLog("DUNGEON", "level %s is not in the dungeon: no fight", options.value("level_id", Json()).dump());
     }
     if (withStoryAndEvent) runOr(DungeonHooks::shared().eventLoad, "DungeonEventView.load");
 }

@@ -13,8 +13,8 @@ class DungeonFightStart {
 public:
     using Launcher = std::function<void(const Json& options)>;
 
-    // The dungeon fight driver's construction with the start options ({record (the level id),
-    // npc_teams, level_id, star, event}); filled at start-up, logged as not available while empty.
+    // What takes the start options ({record (the level id), npc_teams, level_id, star, event}) to
+    // the fight; empty, as the client runs, means a new FightPve (tests put a recorder here).
     static Launcher& fightPve();
 
     // Story.load, the fight, DungeonEventView.load; the elite fight passes false and has neither.

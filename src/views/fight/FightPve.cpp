@@ -76,11 +76,6 @@ std::function<void()>& FightPve::storyUnload() {
     return *hook;
 }
 
-fight::PlayerFactory& FightPve::players() {
-    static auto* factory = new fight::PlayerFactory(fight::InstantPlayer::factory(nullptr));
-    return *factory;
-}
-
 std::shared_ptr<FightPve> FightPve::create(Options options) {
     auto driver = std::make_shared<FightPve>(std::move(options));
     driver->keep_ = driver;
@@ -202,8 +197,10 @@ void FightPve::runToNext() {
     const Json pet = fight::CombatantPet::record();
     if (pet.is_object()) ctx.HeroModels.setFairy(pet);
     ctx.NpcModels.loadWithTeamId(static_cast<long>(num(options_.npc_teams[batchIndex - 1])));
-    pFightController =
-        std::make_shared<fight::FightController>(ctx, *fightView, fight::BattleWiring::events(), players());
+    // The screen's timed players; the instant ones while the start-up has filled none.
+    const fight::PlayerFactory& screen = FightView::playerFactory();
+    pFightController = std::make_shared<fight::FightController>(
+        ctx, *fightView, fight::BattleWiring::events(), screen ? screen : fight::InstantPlayer::factory(nullptr));
     pFightController->onFightEnd = [this] { onFightEnd(); };
     pFightController->onRoundOut = [this] { onRoundOut(); };
 
