@@ -71,6 +71,11 @@ Json sceneId(const Json& scene) {
 
 }  // namespace
 
+fight::PlayerFactory FightPve::players() {
+    const fight::PlayerFactory& screen = FightView::playerFactory();
+    return screen ? screen : fight::InstantPlayer::factory(nullptr);
+}
+
 std::function<void()>& FightPve::storyUnload() {
     static auto* hook = new std::function<void()>();
     return *hook;
@@ -197,10 +202,8 @@ void FightPve::runToNext() {
     const Json pet = fight::CombatantPet::record();
     if (pet.is_object()) ctx.HeroModels.setFairy(pet);
     ctx.NpcModels.loadWithTeamId(static_cast<long>(num(options_.npc_teams[batchIndex - 1])));
-    // The screen's timed players; the instant ones while the start-up has filled none.
-    const fight::PlayerFactory& screen = FightView::playerFactory();
-    pFightController = std::make_shared<fight::FightController>(
-        ctx, *fightView, fight::BattleWiring::events(), screen ? screen : fight::InstantPlayer::factory(nullptr));
+    pFightController =
+        std::make_shared<fight::FightController>(ctx, *fightView, fight::BattleWiring::events(), players());
     pFightController->onFightEnd = [this] { onFightEnd(); };
     pFightController->onRoundOut = [this] { onRoundOut(); };
 

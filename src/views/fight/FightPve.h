@@ -32,6 +32,9 @@ class FightPve : public Controller {
     static std::shared_ptr<FightPve> create(Options options);
     // `unload` of the story dialogues; while empty, release logs it as not available.
     static std::function<void()>& storyUnload();
+    // The players of a fight on the screen: the screen's timed ones, the instant ones while the
+    // start-up has filled none.
+    static fight::PlayerFactory players();
 
     explicit FightPve(Options options);
     ~FightPve() override;

@@ -216,7 +216,7 @@ TEST_F(ExploreTest, TheFightsStaticDataFollowsTheType) {
         int type;
         Json scene;  // null: no map
     };
-    for (const Case& c : {Case{0.0, 1, 1}, Case{0.99, 1, 1}, Case{0.5, 2, nullptr}}) {  // FIGHT_PVP_SCENES "1"
+    for (const Case& c : {Case{0.0, 1, 1}, Case{0.99, 1, 2}, Case{0.5, 2, nullptr}}) {  // FIGHT_PVP_SCENES "1,2"
         const Json data = qz::FightExplore::fightStaticData(c.type, 3002, heros, [&] { return c.draw; });
         EXPECT_EQ(data.value("scene_id", Json()), c.scene) << c.type << " " << c.draw;
         EXPECT_EQ(data["no_map"], c.scene.is_null());
