@@ -27,7 +27,6 @@
 #include "views/fight/FightLose.h"
 #include "views/fight/FightPve.h"
 #include "views/fight/FightWin.h"
-#include "views/fight/InstantPlayer.h"
 #include "views/fight/NpcTeamModels.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/screen/FightView.h"
@@ -159,10 +158,8 @@ void FightExplore::startFight() {
         back();
         return;
     }
-    // The screen's timed players; the instant ones while the start-up has filled none.
-    const fight::PlayerFactory& screen = FightView::playerFactory();
-    pFightController = std::make_unique<fight::FightController>(
-        ctx, *fightView, fight::BattleWiring::events(), screen ? screen : fight::InstantPlayer::factory(nullptr));
+    pFightController =
+        std::make_unique<fight::FightController>(ctx, *fightView, fight::BattleWiring::events(), FightPve::players());
     std::weak_ptr<bool> alive = alive_;
     pFightController->onFightEnd = [this, alive] {
         if (alive.expired()) return;
