@@ -129,7 +129,7 @@ void AdventureFixtures::install(GameServer& game) {
             return;
         }
         ex.reply(ok({{"ranking", ranking}}));
-        ex.push("FIGHT.callFromServer100", PushFixtures::fight(1001, 1002));
+        ex.push("FIGHT.callFromServer100", PushFixtures::replay(1001, 1002));
         ex.push("FIGHT.callFromServer101", PushFixtures::lottery());
     });
     game.replyWith("ARENA.exchangeNature", ok());
@@ -144,8 +144,8 @@ void AdventureFixtures::install(GameServer& game) {
     game.replyWith("WORLDBOSS.serachStatus", ok({{"status", 2}, {"remainTime", 65000}}));
     game.on("WORLDBOSS.fightWorldBoss", [](GameServer::Exchange& ex) {
         ex.reply(ok());
-        Json report = PushFixtures::fight(1001, 0);
-        report["award"] = "1002:50";
+        Json report = PushFixtures::replay(1001, 0);
+        report["award"] = "1004:50";  // 50 prestige
         ex.push("FIGHT.callFromServer100", report);
         ex.push("WORLDBOSS.refreshWorldBossData", bossDataPush(1000, 10));
     });

@@ -462,7 +462,7 @@ void MainScene::movePayGift() {
     if (!button || !button->getParent()) return;  // already gone
     if (const auto gift = outlet("online_gift")) gift->setPosition(button->getPosition());
     ccb_->removeNode("firstpay_gift_btn");
-    button->getParent()->removeChild(button, true);
+    if (auto* parent = button->getParent()) parent->removeChild(button, true);
 }
 
 void MainScene::setupBadges() {

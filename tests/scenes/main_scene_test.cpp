@@ -9,7 +9,13 @@
 #include "lib/Display.h"
 #include "lib/Entry.h"
 #include "lib/Session.h"
+#include "models/AstrologyModels.h"
+#include "models/ChatModels.h"
+#include "models/FairyModels.h"
+#include "models/MailModels.h"
+#include "models/PackageModels.h"
 #include "models/RoleModels.h"
+#include "models/ShopModels.h"
 #include "models/UserModels.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
@@ -35,8 +41,8 @@
 #include "views/common/TeamView.h"
 #include "views/common/helper.h"
 #include "views/event/EventView.h"
-#include "views/worldBoss/WorldBossTabView.h"
 #include "views/shared/RoleInfoView.h"
+#include "views/worldBoss/WorldBossTabView.h"
 
 namespace {
 
@@ -422,6 +428,272 @@ TEST_F(MainSceneTest, TheHubAnswersTheAppEventsOfOtherScreens) {
     for (const char* event : {"viewGuards", "viewEquips", "viewDestiny", "viewTreasures"}) qz::app().trigger(event);
     for (const char* screen : {"GuardsView", "EquipsView", "DestinyView", "TreasuresView"})
         EXPECT_TRUE(notAvailable(screen)) << screen;
+}
+
+TEST_F(MainSceneTest, TheBossCountdownCountsWallSecondsAndAsksAgainAtZero) {
+    const auto city = hub();
+    clock.setNowMs(100'000);
+    city->onGetBossTime(Json(false), {{"status", 1}, {"remainTime", 5000}});
+    EXPECT_EQ(text("world_boss_count_down"), "00:00:05");
+    EXPECT_TRUE(shownOutlet("world_boss_count_down"));
+    EXPECT_FALSE(shownOutlet("boss_prompt"));
+    const std::size_t asked = count("WORLDBOSS.serachStatus");
+    clock.advance(5.1);
+    ASSERT_TRUE(until([&] { return count("WORLDBOSS.serachStatus") == asked + 1; }));
+    frames(30);
+    EXPECT_EQ(count("WORLDBOSS.serachStatus"), asked + 1);
+
+    // Open with nothing left: the marker, and no more asking.
+    city->onGetBossTime(Json(false), {{"status", 2}, {"remainTime", 0}});
+    EXPECT_TRUE(shownOutlet("boss_prompt"));
+    EXPECT_FALSE(shownOutlet("world_boss_count_down"));
+    clock.advance(3);
+    EXPECT_EQ(count("WORLDBOSS.serachStatus"), asked + 1);
+
+    // A clock set back counts nothing; a reply short of a field changes nothing.
+    city->onGetBossTime(Json(false), {{"status", 1}, {"remainTime", 9000}});
+    clock.setNowMs(50'000);
+    clock.advance(0.3);
+    EXPECT_DOUBLE_EQ(city->worldBossCountDown(), 9000);
+    city->onGetBossTime(Json(false), {{"status", 2}});
+    EXPECT_FALSE(shownOutlet("boss_prompt"));
+    EXPECT_TRUE(console.contains("WORLDBOSS.serachStatus: the reply has no number in remainTime"));
+    city->onGetBossTime(Json(3), {{"status", 2}, {"remainTime", 0}});
+    EXPECT_FALSE(shownOutlet("boss_prompt"));
+}
+
+TEST_F(MainSceneTest, TwoStatusPushesInARowAskOnce) {
+    const std::size_t asked = count("WORLDBOSS.serachStatus");
+    game.push("WORLDBOSS.changeWorldBossStatus", gameserver::AdventureFixtures::bossStatusPush(0));
+    game.push("WORLDBOSS.changeWorldBossStatus", gameserver::AdventureFixtures::bossStatusPush(0));
+    ASSERT_TRUE(until([&] { return count("WORLDBOSS.serachStatus") > asked; }));
+    frames(30);
+    EXPECT_EQ(count("WORLDBOSS.serachStatus"), asked + 1);
+}
+
+TEST_F(MainSceneTest, TheWorshipMarkerFollowsTheStateAndItsCountdown) {
+    const auto city = hub();
+    struct Case {
+        Json reply;
+        bool shown;
+    };
+    const double now = 1'700'000'000'000.0;
+    for (const Case& c :
+         std::vector<Case>{{{{"status", 2}, {"counts", 0}, {"nextTime", now + 60'000}, {"ctime", now}}, true},
+                           {{{"status", 2}, {"counts", 1}, {"nextTime", now + 60'000}, {"ctime", now}}, false},
+                           {{{"status", 1}, {"counts", 0}, {"nextTime", now + 60'000}, {"ctime", now}}, false}}) {
+        city->onGetPrayState(Json(false), c.reply);
+        EXPECT_EQ(shownOutlet("pray_prompt"), c.shown) << c.reply.dump();
+    }
+    // Due now: shown at the next tick.
+    city->onGetPrayState(Json(false), {{"status", 1}, {"counts", 1}, {"nextTime", now}, {"ctime", now}});
+    EXPECT_FALSE(shownOutlet("pray_prompt"));
+    clock.advance(0.25);
+    EXPECT_TRUE(shownOutlet("pray_prompt"));
+    EXPECT_DOUBLE_EQ(city->prayCountDown(), -1);
+    // 3 s ahead: shown 3 s later.
+    city->onGetPrayState(Json(false), {{"status", 1}, {"counts", 1}, {"nextTime", now + 3000}, {"ctime", now}});
+    clock.advance(2.5);
+    EXPECT_FALSE(shownOutlet("pray_prompt"));
+    clock.advance(0.8);
+    EXPECT_TRUE(shownOutlet("pray_prompt"));
+}
+
+TEST_F(MainSceneTest, TheOnlineAwardCountsDownAndGoesWithTheLastAward) {
+    setRole({{"surplusTime", 125}});
+    MainScene::show();
+    clock.advance(1);
+    EXPECT_TRUE(shownOutlet("online_gift"));
+    EXPECT_EQ(text("count_down").substr(0, 6), "00:02:");
+    EXPECT_FALSE(shownOutlet("online_prompt"));
+    setRole({{"surplusTime", 0}});
+    clock.advance(1);
+    EXPECT_TRUE(shownOutlet("online_prompt"));
+    qz::PackageModels::store()->trigger("no_online_award");
+    EXPECT_FALSE(shownOutlet("online_gift"));
+    // No number at all: no award shown.
+    setRole({{"surplusTime", nullptr}});
+    MainScene::show();
+    frame();
+    EXPECT_FALSE(shownOutlet("online_gift"));
+}
+
+TEST_F(MainSceneTest, RedDotsAndMarkersFollowTheirEvents) {
+    const auto dotOn = [&](const std::string& board) {
+        const auto node = hub()->city()->getChildByName(board);
+        return node && node->getChildByName("notation") != nullptr;
+    };
+    auto& a = qz::app();
+    a.trigger("destiny_prompt");
+    EXPECT_TRUE(dotOn("ShowDestiny-board"));
+    a.trigger("cancel_destiny_prompt");
+    EXPECT_FALSE(dotOn("ShowDestiny-board"));
+
+    // The shop's dot waits for its level (1 in the table, the role is 12).
+    a.trigger("shop_attention");
+    EXPECT_TRUE(dotOn("ShowShop-board"));
+    a.trigger("onShopTimeChange");
+    EXPECT_FALSE(dotOn("ShowShop-board"));
+    setRole({{"level", 0}});
+    a.trigger("shop_attention");
+    EXPECT_FALSE(dotOn("ShowShop-board"));
+    setRole({{"level", 12}});
+
+    struct Astrology {
+        Json n;
+        bool on;
+    };
+    for (const Astrology& c : std::vector<Astrology>{{3, true}, {nullptr, true}, {0, false}}) {
+        if (!c.n.is_null()) qz::AstrologyModels::setAstrologyNum(c.n);
+        qz::AstrologyModels::store()->trigger("onAstrologyNumChange");
+        EXPECT_EQ(dotOn("ShowAstrology-board"), c.on) << c.n.dump();
+    }
+
+    bool mail = true, fairies = true;
+    MainScene::hooks().mailHavePrompt = [&] { return mail; };
+    MainScene::hooks().fairiesHavePrompt = [&] { return fairies; };
+    MainScene::show();
+    frame();
+    EXPECT_TRUE(dotOn("ShowMail-board"));
+    EXPECT_TRUE(dotOn("ShowFairy-board"));
+    mail = false;
+    qz::MailModels::store()->trigger("change");
+    EXPECT_FALSE(dotOn("ShowMail-board"));
+    fairies = false;
+    qz::FairyModels::store()->trigger("refresh");
+    EXPECT_FALSE(dotOn("ShowFairy-board"));
+
+    // First pay: paid puts a dot on the button; got moves the award into its place, once.
+    const auto pay = outlet("firstpay_gift_btn");
+    ASSERT_TRUE(pay);
+    qz::ShopModels::store()->trigger("firstPay");
+    EXPECT_TRUE(pay->getChildByName("notation"));
+    const auto place = pay->getPosition();
+    qz::ShopModels::store()->trigger("gotFirstPayGift");
+    EXPECT_FALSE(outlet("firstpay_gift_btn"));
+    EXPECT_EQ(outlet("online_gift")->getPosition(), place);
+    qz::ShopModels::store()->trigger("gotFirstPayGift");
+    EXPECT_EQ(outlet("online_gift")->getPosition(), place);
+
+    // The task marker: the push's status.
+    for (const int status : {1, 0}) {
+        game.push("TASK.callFromServer100", {{"status", status}});
+        ASSERT_TRUE(until([&] { return shownOutlet("task_prompt") == (status == 1); })) << status;
+    }
+}
+
+TEST_F(MainSceneTest, BulletinsQueueByTypeAndFollowTheRunningScene) {
+    const auto city = hub();
+    auto* scene = platform::Director::shared().getRunningScene();
+    const auto content = [](platform::Node* on) -> std::string {
+        const auto box = on->getChildByName("bulletinBox");
+        const auto text = box ? box->getChildByName("content") : nullptr;
+        return text ? text->getName() + ":" + std::to_string(box->getChildren().size()) : "";
+    };
+    std::vector<std::string> order;
+    city->showBulletin("A", 2);
+    clock.advance(0.6);  // the background slid down and A scrolls
+    ASSERT_FALSE(content(scene).empty());
+    city->showBulletin("B", 3);
+    city->showBulletin("C", 1);
+    ASSERT_EQ(city->bulletinQueue().size(), 2u);
+    EXPECT_EQ(city->bulletinQueue()[0].text, "C");
+    EXPECT_EQ(city->bulletinQueue()[1].text, "B");
+    clock.advance(10.1);
+    EXPECT_EQ(city->bulletinQueue().size(), 1u);  // C scrolls now
+
+    // A battle pushed with B still queued: C is dropped on the way back, B scrolls on the battle.
+    auto battle = qz::display::newScene();
+    qz::display::pushScene(battle);
+    frame();
+    clock.advance(1.7);  // 1 s after the exit, then the strip's background slides down
+    EXPECT_FALSE(content(battle.get()).empty());
+    EXPECT_TRUE(city->bulletinQueue().empty());
+    qz::display::popScene();
+    frame();
+    clock.advance(0.6);
+
+    // A re-entry drop with nothing queued slides the background up at once.
+    city->showBulletin("D", 1);
+    clock.advance(0.6);
+    qz::display::pushScene(qz::display::newScene());
+    frame();
+    qz::display::popScene();
+    frame();
+    const auto bg = scene->getChildByName("bulletinBox")->getChildByName("bg");
+    clock.advance(0.6);
+    EXPECT_FALSE(bg->isVisible());
+
+    // The queue holds 50: the 51st is dropped.
+    city->showBulletin("E", 1);
+    clock.advance(0.6);
+    for (int i = 0; i < 51; ++i) city->showBulletin("F" + std::to_string(i), 1);
+    EXPECT_EQ(city->bulletinQueue().size(), MainScene::kBulletinQueueMax);
+    EXPECT_TRUE(console.contains("the bulletin queue is full"));
+
+    // Through the chat store, broken markup as plain text.
+    qz::ChatModels::store()->trigger("receivedBulletin",
+                                     {std::any(std::string("<color value=1,2>x")), std::any(Json(1))});
+    EXPECT_EQ(city->bulletinQueue().size(), MainScene::kBulletinQueueMax);
+}
+
+// The hub lets go of its own push listeners only: another listener of the same push stays.
+TEST_F(MainSceneTest, TheCleanupReleasesTheHubsPushListenersOnly) {
+    int others = 0;
+    qz::Session::current()->listenServiceEvent("WORLDBOSS.changeWorldBossStatus",
+                                               [&](qz::BaseClass&, const Json&) { ++others; });
+    qz::display::replaceScene(qz::display::newScene());
+    frames(2);
+    const std::size_t asked = count("WORLDBOSS.serachStatus");
+    game.push("WORLDBOSS.changeWorldBossStatus", gameserver::AdventureFixtures::bossStatusPush(0));
+    ASSERT_TRUE(until([&] { return others == 1; }));
+    frames(20);
+    EXPECT_EQ(count("WORLDBOSS.serachStatus"), asked);
+}
+
+// The worship page against the test server: its state, a worship, a make-up.
+TEST_F(MainSceneTest, TheWorshipPage) {
+    struct Case {
+        Json reply;
+        std::string miss, money;
+        bool worship, makeup;
+    };
+    const auto button = [](const qz::EventView& page, const char* name) {
+        return page.getNode<platform::ControlButton>(name)->isEnabled();
+    };
+    const auto page = qz::EventView::createWithBg();
+    for (const Case& c : std::vector<Case>{{{{"omitNum", 3}, {"status", 2}, {"counts", 0}}, "3", "300", true, true},
+                                           {{{"omitNum", 3}, {"status", 2}, {"counts", 1}}, "3", "300", false, true},
+                                           {{{"omitNum", 0}, {"status", 2}, {"counts", 0}}, "0", "0", true, false},
+                                           {{{"omitNum", 1}, {"status", 1}, {"counts", 0}}, "1", "100", false, true}}) {
+        page->onPrayState(Json(false), c.reply);
+        EXPECT_EQ(page->getNode<platform::Label>("miss_txt")->getString(), c.miss);
+        EXPECT_EQ(page->getNode<platform::Label>("money_txt")->getString(), c.money);
+        EXPECT_EQ(button(*page, "worship_btn"), c.worship) << c.reply.dump();
+        EXPECT_EQ(button(*page, "makeup_btn"), c.makeup) << c.reply.dump();
+    }
+    EXPECT_TRUE(page->getChildByName("figure") || page->getNode("role")->getParent()->getChildByName("figure"));
+
+    // The server's own state: two missed, not yet worshipped.
+    ASSERT_TRUE(until([&] { return page->omitNum() == gameserver::CityFixtures::kMissed; }));
+    qz::app().trigger("pray_prompt");
+    EXPECT_TRUE(shownOutlet("pray_prompt"));
+    page->worship();
+    ASSERT_TRUE(until([&] { return !page->lastGain().empty(); }));
+    EXPECT_EQ(page->lastGain(), "1006:10");
+    EXPECT_FALSE(button(*page, "worship_btn"));
+    EXPECT_FALSE(shownOutlet("pray_prompt"));
+    page->makeUp();
+    ASSERT_TRUE(until([&] { return page->lastGain() != "1006:10"; }));
+    EXPECT_EQ(page->lastGain(), "1006:20");
+    EXPECT_FALSE(button(*page, "makeup_btn"));
+    // A refused worship leaves the buttons as they were.
+    page->onPrayState(Json(false), {{"omitNum", 3}, {"status", 2}, {"counts", 0}});
+    const std::size_t sent = count("PROSTRATE.prostrate");
+    page->worship();
+    ASSERT_TRUE(until([&] { return count("PROSTRATE.prostrate") == sent + 1; }));
+    frames(20);
+    EXPECT_TRUE(button(*page, "worship_btn"));
 }
 
 }  // namespace

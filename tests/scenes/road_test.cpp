@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "controllers/SocketController.h"
 #include "data/GameConfig.h"
 #include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "lib/Config.h"
@@ -36,6 +38,10 @@
 #include "platform/scene/Director.h"
 #include "platform/scene/EditBox.h"
 #include "platform/scene/Label.h"
+#include "platform/scene/ProgressTimer.h"
+#include "platform/sdl/FontLocator.h"
+#include "platform/sdl/SdlRenderer.h"
+#include "platform/sdl/SdlWindow.h"
 #include "platform/touch/TextInputInjector.h"
 #include "platform/touch/TouchInjector.h"
 #include "scenes/GameHooks.h"
@@ -49,6 +55,7 @@
 #include "server/DevServer.h"
 #include "support/ClientTest.h"
 #include "support/FramePump.h"
+#include "support/Xvfb.h"
 #include "update/HotUpdate.h"
 #include "views/CcbMap.h"
 #include "views/Loading.h"
@@ -294,6 +301,61 @@ TEST_F(RoadTest, ANewPlayerTypesAnAccountCreatesARoleLoadsAndReachesTheMainCity)
     EXPECT_FALSE(sawRoleScene);
     EXPECT_EQ(qz::RoleModels::curRole()->field("name"), name);
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].message);
+}
+
+// The desktop client in a window (software SDL under a virtual X server) walks the road against
+// the development server and stands in the main city: the node tree, not the pixels, is checked.
+TEST_F(RoadTest, InAWindowTheClientReachesTheMainCity) {
+    std::string why;
+    const auto xvfb = testsupport::Xvfb::start(&why);
+    if (!xvfb) GTEST_SKIP() << "no window here: " << why;
+    platform::SdlWindow::Options options;
+    options.width = 960;
+    options.height = 640;
+    options.software = true;
+    auto window = platform::SdlWindow::open(options, &why);
+    ASSERT_TRUE(window) << why;
+    auto renderer = std::make_unique<platform::SdlRenderer>(window->renderer(), platform::FontLocator::locate().path);
+    renderer->setCapture(true);
+    const platform::SdlRenderer& drawn = *renderer;
+    platform::Director::shared().setRenderer(std::move(renderer));
+
+    entry = std::make_unique<qz::Entry>(packageFolder);
+    ASSERT_TRUE(entry->run());
+    typeAccountAndLogIn("window-player");
+    ASSERT_TRUE(until([] { return running<qz::RoleScene>() != nullptr; }));
+    const auto roles = running<qz::RoleScene>();
+    touch.tap(centreOf(*roles->layout()->getNode("dice_btn")));
+    const std::string name = roles->nameBox()->getText();
+    touch.tap(centreOf(*roles->layout()->getNode("create_role_btn")));
+    ASSERT_TRUE(until([] { return running<qz::MainScene>() != nullptr; }));
+    clock.advance(qz::MainScene::kStatusRefresh + 0.5);  // the entry's resync has come and the bar has been redrawn
+
+    const auto city = running<qz::MainScene>();
+    EXPECT_EQ(city->ccb()->getNode<platform::Label>("username_txt")->getString(), name);
+    const auto role = qz::RoleModels::curRole();
+    const double physical = role->field("physical").get<double>(), most = role->field("max_physical").get<double>();
+    EXPECT_EQ(city->ccb()->getNode<platform::Label>("physical_txt")->getString(),
+              qz::format("%d/%d", static_cast<int>(physical), static_cast<int>(most)));
+    EXPECT_DOUBLE_EQ(city->physicalBar()->getPercentage(), physical / most * 100);
+    EXPECT_GT(city->enduranceBar()->getPercentage(), 0);
+    const auto rows = qz::TableMetaHelper::getRowsInOrder("zhucheng");
+    EXPECT_EQ(city->buildings().size(), rows.size());
+    for (const auto& b : city->buildings()) {
+        EXPECT_EQ(b.node->getParent(), city->city());
+        EXPECT_EQ(b.board->getParent(), city->city());
+    }
+    const platform::Screenshot& shot = drawn.lastCapture();
+    EXPECT_EQ(shot.width, 960);
+    EXPECT_EQ(shot.height, 640);
+    // For a look at the city: QZ_SCREENSHOT names a PPM file to write the last frame to.
+    if (const char* path = std::getenv("QZ_SCREENSHOT")) {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+        for (std::size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
+            out.write(reinterpret_cast<const char*>(&shot.rgba[i]), 3);
+    }
+    platform::Director::shared().setRenderer(nullptr);
 }
 
 // A phone build asks the development server's server list for patches before the game starts; it

@@ -55,6 +55,7 @@
 #include "views/ZOrderConfig.h"
 #include "views/common/DragonBonesNode.h"
 #include "views/dungeon/DungeonHooks.h"
+#include "views/fight/FightPve.h"
 #include "views/fight/screen/FightView.h"
 #include "views/popups/MissView.h"
 #include "views/popups/PropsMiss.h"
@@ -230,6 +231,7 @@ TEST_F(WiringTest, EveryHookThatLandedCodeCanFillIsFilled) {
         {"MainController::hooks isInBattle", [] { return bool(qz::MainController::hooks().isInBattle); }},
         {"AppHooks::stopRookie", [&] { return bool(app.stopRookie); }},
         {"DungeonHooks storyLoad", [] { return bool(qz::DungeonHooks::shared().storyLoad); }},
+        {"FightPve::storyUnload", [] { return bool(qz::FightPve::storyUnload()); }},
         {"DungeonHooks eventLoad", [] { return bool(qz::DungeonHooks::shared().eventLoad); }},
         {"ScreenOpeners ArenaView", [] { return qz::ScreenOpeners::has("ArenaView"); }},
         {"ScreenOpeners WorldBossTabView", [] { return qz::ScreenOpeners::has("WorldBossTabView"); }},

@@ -35,6 +35,7 @@
 #include "views/dungeon/DungeonFightStart.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/fight/FightGuide.h"
+#include "views/fight/FightPve.h"
 #include "views/fight/FightPvp.h"
 #include "views/fight/FightRookie.h"
 #include "views/fight/ShieldLayer.h"
@@ -85,6 +86,7 @@ WiredGameTest::~WiredGameTest() {
     qz::MainController::hooks() = {};
     qz::Rookie::reset();
     qz::Story::unload();
+    qz::FightPve::storyUnload() = {};
     qz::MissView::hooks() = {};
     qz::GameHooks::clear();
     qz::SceneFactory::clear();
@@ -133,6 +135,16 @@ bool WiredGameTest::logInAs(const std::string& uid) {
     qz::UserModels::user()->setUserIdentify(uid);
     scene->load();
     scene->onLogin();
+    return true;
+}
+
+bool WiredGameTest::logInToTheCity() {
+    if (!logInAs("u-42")) return false;
+    if (!pumpUntil(
+            clock, [] { return qz::app().mainScene.lock() != nullptr; }, 1200)) {
+        ADD_FAILURE() << "the main city did not open";
+        return false;
+    }
     return true;
 }
 

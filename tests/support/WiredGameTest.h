@@ -27,6 +27,9 @@ protected:
     // The app stage, the login scene, the account typed and the login sent; false (after a test
     // failure) when no login scene came.
     bool logInAs(const std::string& uid);
+    // The client's own road from the application stage through the login scene, as account
+    // "u-42", to the main city (app().mainScene set); false, with a test failure, where it stopped.
+    bool logInToTheCity();
 
     // Every node of the class on the running scene, depth first.
     template <class T>

@@ -274,11 +274,10 @@ void ArenaView::onFightPlayEnd(std::function<void()> next) {
     const auto [info, lottery] = dispatcher ? dispatcher->getLastFightResult() : std::pair<Json, Json>();
     ArenaModels::load();
     openResult({{"type", "arena"}, {"lottery", lottery}, {"info", info}}, [next](bool again) {
-        if (next) next();
-        if (!again) return;
+        // Bound before the continuation: its return to the city may release the scene at once.
         MainController* current = MainController::getInstance();
-        if (!current) return;
-        current->one("fight_view_released", [] { ArenaModels::challengeRole(); });
+        if (again && current) current->one("fight_view_released", [] { ArenaModels::challengeRole(); });
+        if (next) next();
     });
 }
 

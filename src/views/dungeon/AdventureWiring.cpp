@@ -16,6 +16,7 @@
 #include "views/event/EventView.h"
 #include "views/explore/ExploreView.h"
 #include "views/fight/BattleWiring.h"
+#include "views/fight/FightPve.h"
 #include "views/rookie/Rookie.h"
 #include "views/rookie/Story.h"
 #include "views/worldBoss/RankView.h"
@@ -52,6 +53,7 @@ void AdventureWiring::installGuideAndStory() {
     MainController::hooks().isInBattle = [] { return Rookie::isInBattle(); };
     AppHooks::shared().stopRookie = [] { Rookie::reset(); };
     DungeonHooks::shared().storyLoad = [] { Story::load(); };
+    FightPve::storyUnload() = [] { Story::unload(); };
 }
 
 void AdventureWiring::installArenaBossExplore() {

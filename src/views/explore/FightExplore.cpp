@@ -174,6 +174,9 @@ void FightExplore::startFight() {
 }
 
 void FightExplore::onFightEnd(bool lost) {
+    // One outcome per fight: a second end (a round-out after the last blow) asks nothing more.
+    if (ended_) return;
+    ended_ = true;
     if (lost) {
         showResult(false, Json());
         return;

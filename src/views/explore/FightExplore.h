@@ -58,6 +58,7 @@ private:
 
     std::weak_ptr<FightExplore> self_;
     bool leaving_ = false;
+    bool ended_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,21 +1,14 @@
 #include "views/fight/FightLose.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "lib/App.h"
 #include "lib/Music.h"
 #include "lib/NodeExt.h"
-#include "models/GuardModels.h"
 #include "views/common/StarRating.h"
+#include "views/fight/StrengthStars.h"
 
 namespace qz {
-
-int FightLose::starsOf(double ratio) {
-    if (!std::isfinite(ratio)) return 0;
-    return static_cast<int>(std::clamp(std::floor(ratio * 5), 0.0, 5.0));
-}
 
 FightLose::FightLose(const Json& options) : ViewStatic(options) {
     StarRating::registerClass();  // the layout embeds the ratings
@@ -34,11 +27,7 @@ FightLose::FightLose(const Json& options) : ViewStatic(options) {
     for (const auto& [outlet, appEvent] : shortcuts)
         NodeExt(getNode(outlet)).makeTap([this, appEvent = appEvent] { choose("close", appEvent); });
 
-    const std::vector<double> strength = GuardModels::getGeneralStrength();
-    for (int i = 1; i <= 4; ++i) {
-        const double ratio = strength.size() >= static_cast<std::size_t>(i) ? strength[i - 1] : 0;
-        getNode<StarRating>("stars" + std::to_string(i))->setStars(starsOf(ratio), true);
-    }
+    StrengthStars::fill(*this);
 
     setHandler("confirm_btn", [](BaseClass& self, platform::Node&) { static_cast<FightLose&>(self).choose("close"); });
     setHandler("again_btn", [](BaseClass& self, platform::Node&) { static_cast<FightLose&>(self).choose("again"); });

@@ -15,9 +15,6 @@ class FightLose : public ViewStatic<FightLose> {
 
     explicit FightLose(const Json& options = Json::object());
 
-    // The stars a strength ratio lights: floor(ratio x 5), 0 to 5.
-    static int starsOf(double ratio);
-
 private:
     void choose(const char* event, const char* appEvent = nullptr);
 };

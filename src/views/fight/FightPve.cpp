@@ -71,14 +71,14 @@ Json sceneId(const Json& scene) {
 
 }  // namespace
 
+fight::PlayerFactory FightPve::players() {
+    const fight::PlayerFactory& screen = FightView::playerFactory();
+    return screen ? screen : fight::InstantPlayer::factory(nullptr);
+}
+
 std::function<void()>& FightPve::storyUnload() {
     static auto* hook = new std::function<void()>();
     return *hook;
-}
-
-fight::PlayerFactory& FightPve::players() {
-    static auto* factory = new fight::PlayerFactory(fight::InstantPlayer::factory(nullptr));
-    return *factory;
 }
 
 std::shared_ptr<FightPve> FightPve::create(Options options) {

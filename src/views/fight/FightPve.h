@@ -7,7 +7,6 @@
 
 #include "lib/Controller.h"
 #include "models/LevelModels.h"
-#include "views/fight/ActionPlayer.h"
 #include "views/fight/FightController.h"
 
 namespace qz {
@@ -33,8 +32,9 @@ class FightPve : public Controller {
     static std::shared_ptr<FightPve> create(Options options);
     // `unload` of the story dialogues; while empty, release logs it as not available.
     static std::function<void()>& storyUnload();
-    // What plays each decided action.
-    static fight::PlayerFactory& players();
+    // The players of a fight on the screen: the screen's timed ones, the instant ones while the
+    // start-up has filled none.
+    static fight::PlayerFactory players();
 
     explicit FightPve(Options options);
     ~FightPve() override;

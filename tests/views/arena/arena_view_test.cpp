@@ -18,6 +18,7 @@
 #include "platform/scene/Sprite.h"
 #include "platform/touch/TouchInjector.h"
 #include "platform/ui/ControlButton.h"
+#include "scenes/MainScene.h"
 #include "server/AdventureFixtures.h"
 #include "support/FramePump.h"
 #include "support/NodeSearch.h"
@@ -75,6 +76,25 @@ protected:
     static std::string text(qz::CCBLayer& view, const char* outlet) {
         const auto label = view.getNode<platform::Label>(outlet);
         return label ? label->getString() : "<no " + std::string(outlet) + ">";
+    }
+    // The real main city, entered as after the loading screen, without its first notices.
+    void enterCity() {
+        qz::MainScene::show();
+        clock.advance(3, 0.05);
+        auto* scene = platform::Director::shared().getRunningScene();
+        std::vector<platform::NodePtr> drop;
+        for (const auto& child : scene->getChildren())
+            if (child != scene->getChildren().front()) drop.push_back(child);
+        for (const auto& child : drop) scene->removeChild(child, true);
+        clock.advance(0.1, 0.02);
+    }
+    // The rival row of that ranking, scrolled into view.
+    std::shared_ptr<qz::ArenaItem> rivalAt(qz::ArenaView& view, int ranking) {
+        view.list->focusCell(ranking);
+        clock.advance(0.1, 0.02);
+        for (const auto& row : items<qz::ArenaItem>(view))
+            if (row->row.value("ranking", 0) == ranking) return row;
+        return nullptr;
     }
     static std::string imageOf(const platform::Sprite& sprite) {
         return sprite.getTexture() ? sprite.getTexture()->key() : sprite.getMissingName();
@@ -253,66 +273,68 @@ TEST_F(ArenaViewTest, TheCountdownKeepsWallClockTimeUnderAPushedScene) {
     EXPECT_EQ(text(*view, "cd_txt"), "");
 }
 
-// The dispatcher's end of a replay, as it raises it: the continuation pops the battle scene.
-struct Replay {
-    int continued = 0;
-    std::function<void()> next;
-    Replay() : next([this] { ++continued; }) {}
-};
-
-TEST_F(ArenaViewTest, TheReplayOfTheOwnChallengeShowsTheResultReloadsAndGoesAgainOnce) {
+// The whole road by touch against the test server: the challenge, the server's report replayed in
+// its own scene, the result with its chest, "again" and the repeat of the same ranking once the
+// battle scene is released, then back to the city with the list reloaded.
+TEST_F(ArenaViewTest, ByTouchAChallengeIsReplayedAndRepeatedFromTheResult) {
+    enterCity();
     const auto view = openArena();
     ASSERT_TRUE(view);
-    auto* dispatcher = qz::MainController::getInstance();
-    ASSERT_TRUE(dispatcher);
-    Replay replay;
-    dispatcher->emit("fight_play_end", replay.next);  // not this screen's fight
+    auto* const city = platform::Director::shared().getRunningScene();
+    // Another screen's replay is not this screen's to answer.
+    int foreign = 0;
+    std::function<void()> next = [&] { ++foreign; };
+    qz::MainController::getInstance()->emit("fight_play_end", next);
     clock.advance(0.2, 0.02);
     EXPECT_FALSE(NodeSearch::inRunningScene<qz::PVPResult>());
 
-    qz::ArenaModels::challengeRole(Json(4));
-    // The server answers, then pushes the report and the lottery the dispatcher keeps.
-    ASSERT_TRUE(until([&] { return view->fightAsked && !dispatcher->lottery_result.is_null(); }));
+    const auto rival = rivalAt(*view, 4);  // below the own ranking: "again" is offered
+    ASSERT_TRUE(rival);
     const std::size_t loads = sent("ARENA.enter");
-    dispatcher->emit("fight_play_end", replay.next);
-    clock.advance(0.2, 0.02);
-    auto dialog = NodeSearch::inRunningScene<qz::PVPResult>();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->type, "arena");
-    EXPECT_TRUE(dialog->win);
-    EXPECT_FALSE(view->fightAsked);
-    EXPECT_EQ(sent("ARENA.enter"), loads + 1);  // reloaded at once
-    dialog->onConfirm();
-    clock.advance(0.5, 0.02);
-    EXPECT_EQ(replay.continued, 1);
-    dispatcher->trigger("fight_view_released");
-    clock.advance(0.5, 0.02);
-    EXPECT_EQ(sent("ARENA.challengeRole"), 1u);  // a plain close repeats nothing
+    tap(rival->getNode("challenge_btn"));
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::PVPResult>() != nullptr; })) << round;
+        EXPECT_NE(platform::Director::shared().getRunningScene(), city);  // over the replay's scene
+        const auto dialog = NodeSearch::inRunningScene<qz::PVPResult>();
+        EXPECT_EQ(dialog->type, "arena");
+        EXPECT_TRUE(dialog->win);
+        EXPECT_FALSE(view->fightAsked);
+        EXPECT_TRUE(until([&] { return sent("ARENA.enter") == loads + round; }));  // reloaded at once
+        clock.advance(1, 0.05);
+        const auto chests = dialog->getNode<qz::CCBLayer>("turntable");
+        ASSERT_TRUE(chests);
+        tap(chests->getNode("chest_sp_1"));
+        clock.advance(1, 0.05);
+        tap(dialog->getNode(round == 1 ? "again_btn" : "confirm_btn"));
+        if (round == 1) {
+            ASSERT_TRUE(until([&] { return sent("ARENA.challengeRole") == 2; }));
+            EXPECT_EQ(last("ARENA.challengeRole").record, Json({{"ranking", 4}}));
+        }
+    }
+    ASSERT_TRUE(until([&] { return platform::Director::shared().getRunningScene() == city; }));
+    clock.advance(1, 0.05);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 2u);  // a plain close repeats nothing
+    EXPECT_EQ(foreign, 0);
+    EXPECT_TRUE(NodeSearch::inRunningScene<qz::ArenaView>());
+}
 
-    // Again: the continuation, then the same ranking once the battle scene is released.
-    qz::ArenaModels::challengeRole(Json(4));
-    ASSERT_TRUE(until([&] { return view->fightAsked && qz::app().loading_count == 0; }));
-    dispatcher->emit("fight_play_end", replay.next);
-    clock.advance(0.2, 0.02);
-    dialog = NodeSearch::inRunningScene<qz::PVPResult>();
-    ASSERT_TRUE(dialog);
+TEST_F(ArenaViewTest, ARefusedRepeatLeavesNoLockedCity) {
+    enterCity();
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    qz::ArenaModels::challengeRole(Json(5));
+    ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::PVPResult>() != nullptr; }));
+    const auto dialog = NodeSearch::inRunningScene<qz::PVPResult>();
     game.on("ARENA.challengeRole", [](gameserver::GameServer::Exchange& ex) {
         ex.reply({{"message", AdventureFixtures::kRefused}});
     });
-    dialog->onAgain();
+    dialog->onAgain();  // as its button does once the chest is open
+    ASSERT_TRUE(until([&] { return sent("ARENA.challengeRole") == 2 && qz::app().loading_count == 0; }));
     clock.advance(0.5, 0.02);
-    EXPECT_EQ(replay.continued, 2);
+    EXPECT_FALSE(qz::ShieldLayer::laid());  // the refusal lifted it
+    EXPECT_FALSE(view->fightAsked);
+    clock.advance(2, 0.05);
     EXPECT_EQ(sent("ARENA.challengeRole"), 2u);
-    qz::app().trigger("MainScene_enter");  // back in the city: the shield is laid
-    EXPECT_TRUE(qz::ShieldLayer::laid());
-    dispatcher->trigger("fight_view_released");
-    ASSERT_TRUE(until([&] { return sent("ARENA.challengeRole") == 3 && qz::app().loading_count == 0; }));
-    EXPECT_EQ(last("ARENA.challengeRole").record, Json({{"ranking", 4}}));
-    clock.advance(0.2, 0.02);
-    EXPECT_FALSE(qz::ShieldLayer::laid());  // the refusal left no locked city
-    dispatcher->trigger("fight_view_released");
-    clock.advance(0.5, 0.02);
-    EXPECT_EQ(sent("ARENA.challengeRole"), 3u);
 }
 
 }  // namespace

@@ -91,9 +91,19 @@ TEST_F(DungeonEventRoadTest, TheRobberIsFoughtOverTheDungeonFightAndTheMarchGoes
               (Json{{"type", 4}, {"questionId", DungeonEventFixture::kRobberId}, {"correct", 0}}));
     EXPECT_FALSE(view->getNode("fight_layer")->isVisible());
 
-    // The server's report plays over the dungeon fight and ends with "pvp_end".
-    qz::app().emit("pvp_end");
-    ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::RobAwardView>() != nullptr; }));
+    // The server's pushed report is replayed over the dungeon fight, which ends it with "pvp_end".
+    int ends = 0;
+    qz::app().bind("pvp_end", [&] { ++ends; });
+    bool overlaid = false;
+    ASSERT_TRUE(until(
+        [&] {
+            overlaid = overlaid || shown<qz::FightView>().size() == 2;
+            return NodeSearch::inRunningScene<qz::RobAwardView>() != nullptr;
+        },
+        60 * 60));
+    EXPECT_TRUE(overlaid);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(shown<qz::FightView>().size(), 1u);
     const auto award = NodeSearch::inRunningScene<qz::RobAwardView>();
     EXPECT_EQ(award->getNode<platform::Label>("tip")->getString(), "你打败了玩家，得到了以下物品");
     clock.advance(1.2, 0.02);
@@ -103,7 +113,12 @@ TEST_F(DungeonEventRoadTest, TheRobberIsFoughtOverTheDungeonFightAndTheMarchGoes
 
     ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::FightWin>() != nullptr; }, 60 * 240));
     EXPECT_EQ(last("INSTANCE.fightNpc").record, (Json{{"baseInstanceNpcId", 1002}, {"star", 2}, {"endType", 1}}));
+    clock.advance(2, 0.02);
+    tap(NodeSearch::inRunningScene<qz::FightWin>()->getNode("confirm_btn"));
+    EXPECT_TRUE(until([&] { return driver.expired(); }, 120)) << "the driver is released back in the city";
     EXPECT_TRUE(errors.empty());
+    // The driver holds itself until it is released (the dialog's confirm would do it).
+    if (const auto fight = driver.lock()) fight->release();
 }
 
 }  // namespace

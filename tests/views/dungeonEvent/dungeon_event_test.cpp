@@ -10,6 +10,7 @@
 #include "lib/App.h"
 #include "lib/Display.h"
 #include "lib/StoreRegistry.h"
+#include "models/NatureModels.h"
 #include "models/RoleModels.h"
 #include "platform/Scheduler.h"
 #include "platform/scene/Director.h"
@@ -556,6 +557,14 @@ TEST_F(DungeonEventTest, ExchangeSendsAtOnceWithTheItemHeldElseAsksFirstAndAGold
     press(*tip, "confirm_btn");
     EXPECT_EQ(sent("INSTANCE.triggerEvent"), std::vector<Json>{trigger(3, 0, 0)});
     EXPECT_EQ(exchange->getNode<qz::Article>("reward")->record.value("id", Json()), 110013);
+    exchange->remove();
+
+    // With the asked item in the bag (whatever its count) nothing is asked.
+    qz::NatureModels::refresh(Json::array({{{"id", 1}, {"baseOutfit.id", 110011}, {"lapNum", 1}}}));
+    exchange = open<qz::ExchangeEventOccur>(DungeonEventFixture::record(3));
+    press(*exchange, "exchange_btn");
+    EXPECT_EQ(sent("INSTANCE.triggerEvent").size(), 2u);
+    EXPECT_FALSE(NodeSearch::inRunningScene<qz::YesOrNoTip>());
 }
 
 TEST_F(DungeonEventTest, LeavingAfterTheConfirmResumesTheFight) {

@@ -21,6 +21,7 @@
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/TextureCache.h"
+#include "platform/touch/TouchInjector.h"
 #include "server/AdventureFixtures.h"
 #include "support/FramePump.h"
 #include "support/NodeSearch.h"
@@ -196,6 +197,7 @@ TEST_F(ExploreTest, ALostFightSendsNothingAndAFailedAwardStillLeadsBack) {
     int ended = 0;
     driver->bind("end", [&] { ++ended; });
     view->fight->onFightEnd(false);
+    view->fight->onFightEnd(true);  // a second end changes nothing
     ASSERT_TRUE(until([&] { return sent("EXPLORE.explore") == 1; }));
     settle(0.05);
     EXPECT_FALSE(fightScene());  // popped at once
@@ -214,7 +216,7 @@ TEST_F(ExploreTest, TheFightsStaticDataFollowsTheType) {
         int type;
         Json scene;  // null: no map
     };
-    for (const Case& c : {Case{0.0, 1, 1}, Case{0.99, 1, 2}, Case{0.5, 2, nullptr}}) {
+    for (const Case& c : {Case{0.0, 1, 1}, Case{0.99, 1, 2}, Case{0.5, 2, nullptr}}) {  // FIGHT_PVP_SCENES "1,2"
         const Json data = qz::FightExplore::fightStaticData(c.type, 3002, heros, [&] { return c.draw; });
         EXPECT_EQ(data.value("scene_id", Json()), c.scene) << c.type << " " << c.draw;
         EXPECT_EQ(data["no_map"], c.scene.is_null());
@@ -388,6 +390,43 @@ TEST_F(ExploreTest, APhonesFramesCoverTheScreenUntilTheScanAndTheLastOneIsTheFig
     clock.advance(0.5, 0.02);
     EXPECT_FALSE(cameraScene());
     EXPECT_FALSE(driver->camera_texture2d);
+}
+
+// The whole road by touch: the city, the explore page, the fight (and before it the desktop camera
+// scene), the victory dialog and back to the city.
+TEST_F(ExploreTest, ByTouchANormalAndADesktopCameraExploreEndInTheVictoryDialogAndTheCity) {
+    platform::TouchInjector finger;
+    const auto tap = [&](const platform::NodePtr& node) {
+        ASSERT_TRUE(node);
+        const auto size = node->getContentSize();
+        finger.tap(node->convertToWorldSpace({size.width / 2, size.height / 2}));
+        clock.advance(0.3, 0.02);
+    };
+    const auto* city = platform::Director::shared().getRunningScene();
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    game.replyWith("EXPLORE.getExploreNpc", {{"message", 1}, {"count", 3}, {"npcId", AdventureFixtures::kExploreNpc}});
+    for (const char* button : {"btn1", "btn2"}) {
+        clock.advance(1, 0.02);
+        tap(view->getNode(button));
+        if (std::string(button) == "btn2") {
+            ASSERT_TRUE(until([] { return cameraScene() != nullptr; }));
+            clock.advance(0.5, 0.02);
+            tap(cameraScene()->getNode("explore_btn"));
+            clock.advance(2, 0.05);
+            tap(cameraScene()->getNode("fight_btn"));
+        }
+        ASSERT_TRUE(until([] { return fightScene() != nullptr; })) << button;
+        ASSERT_TRUE(view->fight);
+        view->fight->onFightEnd(false);  // the outcome is the device's; here a win
+        ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::FightWin>() != nullptr; })) << button;
+        clock.advance(3, 0.05);  // the prizes have dropped in
+        tap(NodeSearch::inRunningScene<qz::FightWin>()->getNode("confirm_btn"));
+        ASSERT_TRUE(until([&] { return !view->fight; })) << button;
+        EXPECT_EQ(platform::Director::shared().getRunningScene(), city) << button;
+    }
+    EXPECT_EQ(sent("EXPLORE.explore"), 2u);
+    EXPECT_EQ(last("EXPLORE.explore").record, Json({{"type", 2}}));
 }
 
 TEST(MotionUtilTest, OnlyAPhoneWithAGyroscopeStartsReportsSplitIntoNumbers) {

@@ -34,18 +34,23 @@ public:
     bool pet = false;
     long started = 0;
     long handedOver = 0;
+    long startFrame = 0;
+    long handFrame = 0;
 };
 
 // Passes a screen player's calls through and notes them.
 class NotedPlayer : public ActionPlayer {
 public:
-    NotedPlayer(std::unique_ptr<ActionPlayer> inner, std::vector<Played>& log, long& tick, bool pet)
-        : inner_(std::move(inner)), log_(log), tick_(tick), index_(log.size()) {
-        log_.push_back(Played{pet, 0, 0});
+    NotedPlayer(std::unique_ptr<ActionPlayer> inner, std::vector<Played>& log, long& tick, const long& frame, bool pet)
+        : inner_(std::move(inner)), log_(log), tick_(tick), frame_(frame), index_(log.size()) {
+        log_.push_back(Played{pet, 0, 0, 0, 0});
     }
     void start() override {
         inner_->onNextAttack = [this] {
-            if (log_[index_].handedOver == 0) log_[index_].handedOver = ++tick_;
+            if (log_[index_].handedOver == 0) {
+                log_[index_].handedOver = ++tick_;
+                log_[index_].handFrame = frame_;
+            }
             if (onNextAttack) onNextAttack();
         };
         inner_->onEnd = [this] {
@@ -55,6 +60,7 @@ public:
             if (onAllEnd) onAllEnd();
         };
         log_[index_].started = ++tick_;
+        log_[index_].startFrame = frame_;
         inner_->start();
     }
 
@@ -62,6 +68,7 @@ private:
     std::unique_ptr<ActionPlayer> inner_;
     std::vector<Played>& log_;
     long& tick_;
+    const long& frame_;
     std::size_t index_;
 };
 
@@ -112,12 +119,14 @@ protected:
         platform::Director::shared().pushScene(scene);
         frame();
         long tick = 0;
+        long frames = 0;
         PlayerFactory screen = qz::FightView::playerFactory();
         PlayerFactory noted = [&](FightController& c, FightUnitModels& own, FightUnitModels& enemy,
                                   qz::fight::FightView& v, ActionRecord record) -> std::unique_ptr<ActionPlayer> {
             const FightUnit* actor = c.getUnitModel(record.atker_id);
             const bool pet = actor && actor->isFairy;
-            return std::make_unique<NotedPlayer>(screen(c, own, enemy, v, std::move(record)), played, tick, pet);
+            return std::make_unique<NotedPlayer>(screen(c, own, enemy, v, std::move(record)), played, tick, frames,
+                                                 pet);
         };
         FightLog log;
         RecordingEventSink sink;
@@ -127,8 +136,10 @@ protected:
             controller.onFightEnd = [&] { ended = true; };
             controller.onRoundOut = [&] { ended = true; };
             controller.start();
-            for (int i = 0; i < 60 * 60 * 10 && !(ended && qz::RunningSkills::of("SkillController").empty()); ++i)
+            while (frames < 60 * 60 * 10 && !(ended && qz::RunningSkills::of("SkillController").empty())) {
                 frame();
+                ++frames;
+            }
             EXPECT_TRUE(ended) << "seed " << seed << " x" << step << " did not end";
         }
         EXPECT_TRUE(qz::RunningSkills::of("SkillController").empty());
@@ -160,7 +171,15 @@ TEST_F(FightOnScreenTest, TheScreenDecidesWhatTheEngineDecides) {
                 const Played& next = played[i + 1];
                 if (!pet.pet || next.pet || next.started != pet.started + 1) continue;
                 if (pet.handedOver < next.handedOver) ++petFirst;
-                if (next.handedOver < pet.handedOver) ++petLast;
+                if (next.handedOver >= pet.handedOver) continue;
+                ++petLast;
+                // The held turn goes at the pet's own hand-over: the next action starts right then.
+                bool nextTurn = false, later = false;
+                for (const Played& p : played) {
+                    nextTurn = nextTurn || (p.started == pet.handedOver + 1 && p.startFrame == pet.handFrame);
+                    later = later || p.started > pet.handedOver;
+                }
+                EXPECT_TRUE(nextTurn || !later) << "player " << i;
             }
         }
     }

@@ -25,6 +25,7 @@
 #include "views/fight/FightLose.h"
 #include "views/fight/FightPve.h"
 #include "views/fight/FightWin.h"
+#include "views/fight/WiredFightTest.h"
 #include "views/fight/screen/FightPauseView.h"
 #include "views/fight/screen/FightView.h"
 
@@ -37,17 +38,10 @@ using qz::fight::FightUnit;
 
 // Six level-10 cards on the line-up (no pet), level 1002 of the shipped tables (20 attempts,
 // 6 physical power, `npc_time` 1.2), a role of level 12 with 50 physical power.
-class FightPveTest : public testsupport::ModelsTest {
+class FightPveTest : public qz::fight::test::WiredFightTest {
 protected:
     FightPveTest() {
-        qz::Wiring::install();
-        qz::fight::BattleWiring::install();
         qz::fight::BattleWiring::context().seed(7);
-        if (!qz::RoleModels::curRole()) {
-            qz::RoleModels::refresh(Json::array({{{"id", 1001}, {"name", "甲"}, {"level", 12}}}), {{"clear", true}});
-            qz::RoleModels::first()->enterGame();
-            session.answer({{"message", 1}});
-        }
         role({{"level", 12}, {"physical", 50}, {"exp", 0}});
         const long mercenaries[] = {180101, 180102, 180103, 180104, 180105, 180106};
         for (long i = 0; i < 6; ++i) {

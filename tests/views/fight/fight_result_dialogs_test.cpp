@@ -16,6 +16,8 @@
 #include "views/common/StarRating.h"
 #include "views/fight/FightLose.h"
 #include "views/fight/FightWin.h"
+#include "views/fight/StrengthStars.h"
+#include "views/fight/WiredFightTest.h"
 
 namespace {
 
@@ -23,15 +25,9 @@ using qz::FightLose;
 using qz::FightWin;
 using qz::Json;
 
-class FightResultDialogsTest : public testsupport::ModelsTest {
+class FightResultDialogsTest : public qz::fight::test::WiredFightTest {
 protected:
     FightResultDialogsTest() {
-        qz::Wiring::install();
-        if (!qz::RoleModels::curRole()) {
-            qz::RoleModels::refresh(Json::array({{{"id", 1001}, {"name", "甲"}, {"level", 12}}}), {{"clear", true}});
-            qz::RoleModels::first()->enterGame();
-            session.answer({{"message", 1}});
-        }
         session.sent.clear();
         for (const char* name : {"win_a_fight", "viewGuards", "viewEquips", "viewDestiny", "viewTreasures"})
             qz::app().bind(name, [this, name] { heard.push_back(name); });
@@ -150,7 +146,7 @@ TEST_F(FightResultDialogsTest, AFightLoseShortcutClosesTheDialogBeforeItsScreenO
 
 TEST_F(FightResultDialogsTest, FightLoseLightsAStarPerFifthOfEachStrengthRatio) {
     for (const auto& [ratio, stars] : {std::pair{0.39, 1}, std::pair{1.0, 5}, std::pair{1.3, 5}, std::pair{-1.0, 0}})
-        EXPECT_EQ(FightLose::starsOf(ratio), stars) << ratio;
+        EXPECT_EQ(qz::StrengthStars::count(ratio), stars) << ratio;
 
     qz::GuardModels::create({{"id", 1}, {"baseMercenary.id", 180101}, {"level", 10}, {"status", 1}});
     qz::GuardModels::reCalcAll();
@@ -164,7 +160,7 @@ TEST_F(FightResultDialogsTest, FightLoseLightsAStarPerFifthOfEachStrengthRatio) 
             EXPECT_TRUE(slot->isVisible()) << "the empty places stay";
             lit += qz::StarRating::starOf(*slot)->isVisible();
         }
-        EXPECT_EQ(lit, FightLose::starsOf(strength[i - 1])) << "rating " << i;
+        EXPECT_EQ(lit, qz::StrengthStars::count(strength[i - 1])) << "rating " << i;
     }
 }
 

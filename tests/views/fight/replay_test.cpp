@@ -72,6 +72,10 @@ protected:
         const double until = now() + seconds;
         while (now() < until) clock.advance(1.0 / 60, 1.0 / 60);
     }
+    // The fight's textures load on frames of their own before the scene shows.
+    void untilView() {
+        for (int frame = 0; frame < 600 && !driver->fightView; ++frame) clock.advance(1.0 / 60, 1.0 / 60);
+    }
     FightView& view() { return *driver->fightView; }
     std::string round() { return view().getNode<platform::Label>("round_txt")->getString(); }
     qz::fight::Hero* hero(const std::string& fid) {
@@ -91,7 +95,7 @@ protected:
 
 TEST_F(ReplayTest, TheReportPlaysInItsOwnSceneBoutByBoutAndEndsOnce) {
     start(report());
-    run(0.05);
+    untilView();
     ASSERT_TRUE(driver->fightView) << console.text();
     EXPECT_EQ(platform::Director::shared().getRunningScene()->getTag(), FightView::FIGHT_SCENE_TAG);
     EXPECT_EQ(driver->staticData["is_pvp"], true);
@@ -164,7 +168,7 @@ TEST_F(ReplayTest, OverARunningFightItPlaysWithoutMapAndEndsWithPvpEnd) {
         pvpEnds = 0;
 
         start(report());
-        run(0.05);
+        untilView();
         ASSERT_TRUE(driver->fightView);
         EXPECT_TRUE(driver->in_pve);
         EXPECT_EQ(driver->staticData["no_map"], true);

@@ -44,7 +44,8 @@ protected:
     void start(const Json& teams) {
         FightGuide::start({{"npcteams", teams}, {"myteamid", 3006}});
         guide = FightGuide::current();
-        run(0.1);
+        // The fight's textures load on frames of their own before the scene shows.
+        for (int frame = 0; frame < 600 && guide && !guide->fightView; ++frame) run(1.0 / 60);
         ASSERT_TRUE(guide && guide->fightView);
         view = guide->fightView.get();
         // The intro, then the wave's first line starts sliding in.

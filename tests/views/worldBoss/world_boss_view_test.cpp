@@ -316,4 +316,34 @@ TEST_F(WorldBossTest, OnlyThePageThatAttackedAnswersTheReplayAndItsPopupContinue
     EXPECT_EQ(text(*bare, "fame"), "");
 }
 
+// The whole road by touch against the test server: the attack, the server's report replayed in
+// its own scene, the award popup, and back to the page, cooling down.
+TEST_F(WorldBossTest, ByTouchAnAttackIsReplayedAndItsAwardContinuesToThePage) {
+    const auto view = openBoss();
+    ASSERT_TRUE(view);
+    auto* const city = platform::Director::shared().getRunningScene();
+    platform::TouchInjector finger;
+    const auto tap = [&](const platform::NodePtr& node) {
+        ASSERT_TRUE(node);
+        const auto size = node->getContentSize();
+        finger.tap(node->convertToWorldSpace({size.width / 2, size.height / 2}));
+        clock.advance(0.3, 0.02);
+    };
+    clock.advance(1, 0.05);
+    tap(view->getNode("attack_btn"));
+    ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::BossAwardView>() != nullptr; }));
+    EXPECT_NE(platform::Director::shared().getRunningScene(), city);
+    const auto popup = NodeSearch::inRunningScene<qz::BossAwardView>();
+    EXPECT_EQ(text(*popup, "total_damage"), "1000");
+    EXPECT_EQ(text(*popup, "fame"), "50");
+    EXPECT_EQ(sent("WORLDBOSS.refreshData"), 1u);
+    EXPECT_EQ(text(*view, "rate"), "4000/10000");
+    clock.advance(1, 0.05);
+    tap(popup->getNode("close_btn"));
+    ASSERT_TRUE(until([&] { return platform::Director::shared().getRunningScene() == city; }));
+    EXPECT_FALSE(view->attacking);
+    EXPECT_FALSE(shown(*view, "attack_btn"));  // cooling down after the fight
+    EXPECT_EQ(sent("WORLDBOSS.fightWorldBoss"), 1u);
+}
+
 }  // namespace
