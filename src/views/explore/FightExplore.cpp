@@ -27,6 +27,7 @@
 #include "views/fight/FightLose.h"
 #include "views/fight/FightPve.h"
 #include "views/fight/FightWin.h"
+#include "views/fight/InstantPlayer.h"
 #include "views/fight/NpcTeamModels.h"
 #include "views/fight/StaticFightTables.h"
 #include "views/fight/screen/FightView.h"
@@ -158,8 +159,9 @@ void FightExplore::startFight() {
         back();
         return;
     }
-    pFightController =
-        std::make_unique<fight::FightController>(ctx, *fightView, fight::BattleWiring::events(), FightPve::players());
+    pFightController = std::make_unique<fight::FightController>(
+        ctx, *fightView, fight::BattleWiring::events(),
+        FightView::playerFactory() ? FightView::playerFactory() : fight::InstantPlayer::factory(nullptr));
     std::weak_ptr<bool> alive = alive_;
     pFightController->onFightEnd = [this, alive] {
         if (alive.expired()) return;

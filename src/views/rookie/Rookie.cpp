@@ -11,6 +11,7 @@
 #include "lib/Error.h"
 #include "lib/Log.h"
 #include "models/ModelRequest.h"
+#include "scenes/MainScene.h"
 #include "views/ZOrderConfig.h"
 #include "views/fight/screen/FightView.h"
 #include "views/rookie/RookieView.h"
@@ -150,7 +151,20 @@ void Rookie::reset() {
 }
 
 void Rookie::callMainCity(const std::string& name) {
-    printLog("MAIN", "MainScene.%s is not available yet", name);
+    const auto city = std::dynamic_pointer_cast<MainScene>(app().mainScene.lock());
+    if (!city) {
+        printLog("MAIN", "MainScene.%s is not available yet", name);
+        return;
+    }
+    if (name == "hideBtnMenus") {
+        city->hideBtnMenus();
+    } else if (name == "scrollToLeft") {
+        city->scrollToLeft();
+    } else if (name == "scrollToRight") {
+        city->scrollToRight();
+    } else {
+        printLog("MAIN", "MainScene.%s is not available yet", name);
+    }
 }
 
 }  // namespace qz

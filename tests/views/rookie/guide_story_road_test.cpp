@@ -16,6 +16,8 @@
 #include "support/FramePump.h"
 #include "support/NodeSearch.h"
 #include "support/WiredGameTest.h"
+#include "views/ScreenHooks.h"
+#include "views/ZOrderConfig.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/fight/BattleWiring.h"
 #include "views/fight/FightController.h"
@@ -27,6 +29,7 @@
 #include "views/rookie/Story.h"
 #include "views/rookie/StoryMarks.h"
 #include "views/rookie/StoryView.h"
+#include "views/shared/NoticeView.h"
 
 namespace {
 
@@ -41,6 +44,11 @@ protected:
     void logIn() {
         ASSERT_TRUE(logInToTheCity());
         city = platform::Director::shared().getRunningScenePtr();
+        clock.advance(1.2, 0.05);  // the cloud over the city, which takes every tap, is gone
+        // The announcement opens over the city at entry; the player reads and closes it.
+        ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::NoticeView>() != nullptr; }));
+        NodeSearch::inRunningScene<qz::NoticeView>()->close();
+        clock.advance(0.5, 0.05);
     }
     void tapMiddle(const platform::NodePtr& node) {
         ASSERT_TRUE(node);
@@ -116,6 +124,27 @@ TEST_F(GuideStoryRoadTest, AGuideLeadsIntoALevelWhoseStoryIsToldOnceAndWhoseWinS
     EXPECT_TRUE(until([&] { return driver.expired(); }));
     EXPECT_FALSE(qz::app().hasListener("startFight"));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GuideStoryRoadTest, AGuideLineScrollsTheRealCityToItsRightEnd) {
+    logIn();
+    const auto& mainCity = qz::ScreenHooks::shared().mainCity;
+    ASSERT_TRUE(mainCity);
+    platform::Node* streets = mainCity();
+    ASSERT_TRUE(streets);
+    const double before = streets->getPositionX();
+    // A popup covers the city, so guide 5 runs as it is: one line with `scale_side` 2.
+    auto popup = platform::Node::create();
+    city->addChild(popup, qz::ZOrderConfig::Mask);
+    qz::Rookie::start(5);
+    clock.advance(0.31, 0.05);
+    const auto overlay = NodeSearch::inRunningScene<qz::RookieView>();
+    ASSERT_TRUE(overlay);
+    tapMiddle(overlay->getNode("start_btn"));
+    clock.advance(0.5, 0.05);
+    EXPECT_LT(streets->getPositionX(), before) << "the right end comes into view";
+    EXPECT_FALSE(console.contains("MainScene.scrollToRight is not available yet"));
+    ASSERT_TRUE(until([&] { return saved() == std::vector<Json>{5}; }));
 }
 
 }  // namespace
