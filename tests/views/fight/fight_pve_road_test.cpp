@@ -11,7 +11,7 @@
 #include "platform/scene/Director.h"
 #include "platform/touch/TouchInjector.h"
 #include "scenes/LoginScene.h"
-#include "scenes/StandInMainScene.h"
+#include "scenes/MainScene.h"
 #include "support/FramePump.h"
 #include "support/NodeSearch.h"
 #include "support/WiredGameTest.h"
@@ -39,7 +39,7 @@ protected:
         scene->load();
         scene->onLogin();
         ASSERT_TRUE(testsupport::pumpUntil(
-            clock, [] { return running<qz::StandInMainScene>() != nullptr; }, 1200));
+            clock, [] { return running<qz::MainScene>() != nullptr; }, 1200));
     }
     static int fightNpcs(const testsupport::TestGameServer& server) {
         int n = 0;
