@@ -567,6 +567,19 @@ TEST_F(DungeonEventTest, ExchangeSendsAtOnceWithTheItemHeldElseAsksFirstAndAGold
     EXPECT_FALSE(NodeSearch::inRunningScene<qz::YesOrNoTip>());
 }
 
+TEST_F(DungeonEventTest, AnExchangeWithoutItsRowOffersNothingAndStillLetsThePlayerLeave) {
+    auto view = meet({{"type", 3}, {"exchangeId", 404}});
+    const auto exchange = std::dynamic_pointer_cast<qz::ExchangeEventOccur>(qz::DungeonEventView::window());
+    ASSERT_TRUE(exchange);
+    EXPECT_TRUE(console.contains("event_exchange 404 not found"));
+    EXPECT_TRUE(exchange->offer().empty());
+    EXPECT_FALSE(shownNode(*exchange, "exchange_btn"));
+    EXPECT_FALSE(shownNode(*exchange, "give_money_btn"));
+    press(*exchange, "pass_by_btn");
+    EXPECT_TRUE(resumed(*view));
+    EXPECT_TRUE(sent("INSTANCE.triggerEvent").empty());
+}
+
 TEST_F(DungeonEventTest, LeavingAfterTheConfirmResumesTheFight) {
     auto view = meet(DungeonEventFixture::record(1));
     const auto lucky = std::dynamic_pointer_cast<qz::LuckyEventOccur>(qz::DungeonEventView::window());
