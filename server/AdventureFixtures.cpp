@@ -147,7 +147,7 @@ void AdventureFixtures::install(GameServer& game) {
         Json report = PushFixtures::replay(1001, 0);
         report["award"] = "1004:50";  // 50 prestige
         ex.push("FIGHT.callFromServer100", report);
-        ex.push("WORLDBOSS.refreshWorldBossData", bossDataPush(1000, 10));
+        ex.push("WORLDBOSS.refreshWorldBossData", bossDataPush(1000, 60));
     });
     game.replyWith("WORLDBOSS.refreshData", bossRefresh());
     game.on("WORLDBOSS.openAutoFight", [boss](GameServer::Exchange& ex) {
