@@ -260,12 +260,15 @@ void LevelModels::battleReport(int difficulty, int endType) {
     ModelReply::send(kTag, service, {{"baseInstanceNpcId", id()}, {"star", difficulty}, {"endType", endType}},
                      [self, star, endType](const Json& error, const Json& reply) {
                          if (ModelReply::failed(error)) return;
-                         const double count = ModelReply::number(reply, service, "fightCount");
+                         // A reply without the count leaves the level's count as it was.
+                         const auto counted = reply.find("fightCount");
+                         const bool hasCount = counted != reply.end() && !counted->is_null();
+                         const double count = hasCount ? ModelReply::number(reply, service, "fightCount") : 0;
                          const auto award = reply.find("award");
                          const bool awarded = award != reply.end() && !award->is_null();
                          const Json parsed = awarded ? common::parseReward(*award) : Json();
                          if (endType == 1) self->set(star, 1);
-                         self->set("fightCount", ModelReply::numberJson(count));
+                         if (hasCount) self->set("fightCount", ModelReply::numberJson(count));
                          self->save();
                          Json result = reply;
                          result["award_info"] = parsed;

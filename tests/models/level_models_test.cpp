@@ -285,10 +285,14 @@ TEST_F(LevelTest, FightOutcomeMopUpAndChests) {
     EXPECT_EQ(LevelModels::find(1003)->get("fightCount"), 2);
     EXPECT_EQ(qz::RoleModels::curRole()->get("reiki"), 150);
     EXPECT_TRUE(results[1][1]["award_info"].is_null());
+    l->battleReport(1, 2);
+    answer("INSTANCE.fightNpc", Json::object());
+    EXPECT_EQ(LevelModels::find(1003)->get("fightCount"), 2) << "a reply without the count keeps it";
+    EXPECT_EQ(results.size(), 3u);
     l->battleReport(1, 1);
     answer("INSTANCE.fightNpc", Json::object(), 3);
     EXPECT_EQ(LevelModels::find(1003)->get("npcStatus1"), 0) << "an error changes nothing";
-    EXPECT_EQ(results.size(), 2u);
+    EXPECT_EQ(results.size(), 3u);
 
     std::vector<std::string> seen;
     LevelModels::store()->bind("wipe_results", [&](const qz::Args& args) {
