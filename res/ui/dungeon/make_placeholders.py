@@ -6,6 +6,8 @@ Run from anywhere: python3 res/ui/dungeon/make_placeholders.py
 """
 import importlib.util
 import pathlib
+import subprocess
+import tempfile
 
 RES = pathlib.Path(__file__).resolve().parent.parent.parent
 _spec = importlib.util.spec_from_file_location("placeholders", RES / "vfx" / "make_placeholders.py")
@@ -17,6 +19,15 @@ UI = RES / "ui" / "dungeon"
 
 def box(name, width, height, colour):
     ph.png(UI / name, width, height, [(0, 0, width, height, colour)])
+
+
+def picture(name, width, height, colour, band):
+    """A JPEG picture (the screens load these paths as .jpg): a flat colour with a darker band,
+    drawn as PNG and converted by ImageMagick's `convert`."""
+    with tempfile.TemporaryDirectory() as folder:
+        drawn = pathlib.Path(folder) / "picture.png"
+        ph.png(drawn, width, height, [(0, 0, width, height, colour), (0, height // 3, width, height // 3, band)])
+        subprocess.run(["convert", str(drawn), "-quality", "85", str(UI / name)], check=True)
 
 
 def main():
@@ -37,6 +48,11 @@ def main():
         box(k + ".png", 150, 50, colour)
     for i in (1, 2, 3, 51, 52):
         box("chapter_%d.png" % i, 180, 120, (110 + i % 5 * 20, 140, 100, 255))
+    picture("world_map.jpg", 1600, 960, (70, 110, 80, 255), (60, 90, 130, 255))
+    for plate in (1, 2):
+        picture("plate_%d.jpg" % plate, 960, 640, (90 + 30 * plate, 110, 80, 255), (70, 70, 60, 255))
+    picture("elite_bg.jpg", 160, 220, (90, 40, 50, 255), (60, 30, 40, 255))
+    picture("elite_level.jpg", 160, 220, (120, 60, 60, 255), (80, 40, 40, 255))
     ph.png(RES / "ui" / "word" / "saodangcishu.png", 60, 20, [(0, 0, 60, 20, (250, 250, 250, 255))])
 
 
