@@ -8,12 +8,15 @@
 #include "data/TableMetaHelper.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
+#include "lib/Music.h"
 #include "lib/RunningSkills.h"
 #include "models/EmbattleModels.h"
 #include "models/GuardModels.h"
 #include "models/LevelModels.h"
 #include "models/RoleModels.h"
+#include "platform/AudioEngine.h"
 #include "platform/Scheduler.h"
+#include "platform/SilentAudioEngine.h"
 #include "platform/scene/Director.h"
 #include "platform/skeleton/WorldClock.h"
 #include "platform/touch/TouchInjector.h"
@@ -241,7 +244,13 @@ TEST_F(FightPveTest, TheOutcomeGoesOutAsTheLevelsFightNpc) {
 }
 
 TEST_F(FightPveTest, QuitThroughThePauseDialogSendsNothingAndReleasesOnce) {
+    struct Audio {
+        platform::SilentAudioEngine engine;
+        Audio() { platform::AudioEngine::setShared(&engine); }
+        ~Audio() { platform::AudioEngine::setShared(nullptr); }
+    } audio;
     auto driver = start(Json::array({3003, 3003}));
+    EXPECT_EQ(audio.engine.backgroundMusic(), qz::Music::kBattleTrack);
     auto view = driver->fightView;
     ASSERT_TRUE(view);
     // The round-out report is due in 0.5 s; quitting before it cancels it.
@@ -252,6 +261,7 @@ TEST_F(FightPveTest, QuitThroughThePauseDialogSendsNothingAndReleasesOnce) {
     press(*dialog, "quit_btn");
     EXPECT_TRUE(driver->released());
     EXPECT_EQ(unloads, 1) << "the view's release and the driver's own \"quit\" make one";
+    EXPECT_EQ(audio.engine.backgroundMusic(), qz::Music::kSenceTrack) << "the city's music comes back";
     EXPECT_EQ(platform::Director::shared().getRunningScenePtr(), stage);
     // A late outcome of the held controller reaches nothing.
     clock.advance(2);
