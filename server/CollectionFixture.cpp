@@ -343,7 +343,11 @@ void CollectionFixture::serveDungeon() {
         l->at("fightCount") = number(l->at("fightCount")) + 1;
         if (endType != 1) return {{"fightCount", l->at("fightCount")}};
         (*l)["npcStatus" + std::to_string(static_cast<int>(star))] = 1;
-        return {{"fightCount", l->at("fightCount")}, {"award", "1002:600#1003:10#1013:4#230001:1#230002:1"}};
+        // The award's silver (1002) is in the role's new total, which the reply carries.
+        coin += 600;
+        return {{"fightCount", l->at("fightCount")},
+                {"award", "1002:600#1003:10#1013:4#230001:1#230002:1"},
+                {"roleCoin", coin}};
     });
     serve("INSTANCE.reducePhysical", [this](const GameServer::Request& r) -> Json {
         if (!instanceLevel(argument(r, "baseInstanceNpcId"))) return {{"message", 2}};

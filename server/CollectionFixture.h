@@ -36,6 +36,7 @@ public:
     double lastFightTime = 0;                // of the last mop-up, wall-clock seconds
     double physical = 8;                     // the fixture role's, as INSTANCE.reducePhysical spends it
     double levelPhysical = 6;                // what a fight of any level costs (the shipped `phy`)
+    double coin = 5000;                      // the fixture role's silver, as won fights add to it
 
     // --- scripts -------------------------------------------------------------------------------------
     void refuseNext(const std::string& service, int code);

@@ -22,6 +22,8 @@ class DungeonLevelInfo : public CCBView {
     std::shared_ptr<LevelModels> record;
 
 private:
+    // The scene graph's own draw stays reachable beside this one.
+    using platform::Node::draw;
     void draw();
 };
 

@@ -26,6 +26,8 @@ class EliteDungeonLevelView : public ViewStatic<EliteDungeonLevelView> {
     void onNodeEnter() override;
 
     // Rebuilds the strip when it is marked so, else refreshes the panel.
+    // The scene graph's own draw stays reachable beside this one.
+    using platform::Node::draw;
     void draw();
     void step(int by);
     void choose(const std::shared_ptr<EliteDungeonLevelInfo>& cell);

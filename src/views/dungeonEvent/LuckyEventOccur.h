@@ -16,6 +16,8 @@ class LuckyEventOccur : public ViewStatic<LuckyEventOccur, EventOccur> {
 
     explicit LuckyEventOccur(const Json& options = Json::object());
 
+    // The scene graph's own draw stays reachable beside this one.
+    using platform::Node::draw;
     void draw();
     // A tap on box i (1 to 3).
     void pick(int box);

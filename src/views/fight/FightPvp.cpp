@@ -239,9 +239,9 @@ double FightPvp::showBonuses() {
             node->playVfxBelow("ANIMAL_ATTR_VFX", kBonusVfxDepth);
             const std::string id = FightReport::fid(other["fid"]);
             for (std::size_t j = 1; j <= bonuses.size(); ++j) {
-                const auto [name, value] = bonuses[j - 1];
+                const auto& bonus = bonuses[j - 1];
                 later(
-                    [this, id, name, value] {
+                    [this, id, name = bonus.first, value = bonus.second] {
                         if (fight::FighterNode* n = fightView->getUnitById(id)) n->showState(name, value);
                     },
                     static_cast<double>(j + 1) * kBonusStep);

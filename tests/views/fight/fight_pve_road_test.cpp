@@ -38,6 +38,7 @@ TEST_F(FightPveRoadTest, ALevelOfTheServersDungeonIsFoughtWaveByWaveAndWon) {
     ASSERT_EQ(fightNpcs(game), 1);
     EXPECT_EQ(last("INSTANCE.fightNpc").record, (Json{{"baseInstanceNpcId", 1002}, {"star", 2}, {"endType", 1}}));
     EXPECT_EQ(level->get("npcStatus2"), 1);
+    EXPECT_EQ(qz::RoleModels::curRole()->get("coin"), 5600) << "the reply's silver total is the role's";
 
     const auto win = testsupport::NodeSearch::inRunningScene<qz::FightWin>();
     ASSERT_EQ(win->rewards.size(), 2u) << "the award's two equipment pieces";
