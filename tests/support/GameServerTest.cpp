@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "controllers/SocketController.h"
+#include "data/GameConfig.h"
 #include "lib/App.h"
 #include "lib/AppHooks.h"
 #include "models/RoleModels.h"
@@ -40,6 +41,12 @@ GameServerTest::~GameServerTest() {
     defaults.reset();
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+}
+
+bool GameServerTest::enterGameWithTables() {
+    qz::App::load();
+    qz::GameConfig::shared().load();
+    return enterGameWithFirstRole();
 }
 
 bool GameServerTest::enterGameWithFirstRole() {

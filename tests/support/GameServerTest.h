@@ -28,6 +28,8 @@ protected:
     // first role (the role store set up and loaded); false, with a test failure, where a step did
     // not come within its frames.
     bool enterGameWithFirstRole();
+    // The application and the static tables' settings loaded, then enterGameWithFirstRole.
+    bool enterGameWithTables();
     // Frames (at most 1200) until `done`.
     bool until(const std::function<bool()>& done);
     // Frames until the class event has been raised once more after `start`.

@@ -45,9 +45,7 @@ class ArenaViewTest : public testsupport::WiredGameTest {
 protected:
     ArenaViewTest() : WiredGameTest("qz_arena_") {
         platform::FileUtils::shared().setSearchPaths({"", "res/", "res/ccb/"});
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         console.clear();
     }
     ~ArenaViewTest() override { qz::StoreRegistry::destroyAll(); }

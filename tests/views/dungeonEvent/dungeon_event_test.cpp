@@ -49,9 +49,7 @@ using testsupport::NodeSearch;
 class DungeonEventTest : public testsupport::WiredGameTest {
 protected:
     DungeonEventTest() : WiredGameTest("qz_dungeon_event_") {
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         console.clear();
     }
     ~DungeonEventTest() override {

@@ -51,9 +51,7 @@ class ExploreTest : public testsupport::WiredGameTest {
 protected:
     ExploreTest() : WiredGameTest("qz_explore_") {
         platform::FileUtils::shared().setSearchPaths({"", "res/", "res/ccb/"});
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         qz::EmbattleModels::load();
         qz::GuardModels::load();
         qz::ShopModels::load();

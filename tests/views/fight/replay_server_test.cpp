@@ -33,9 +33,7 @@ using testsupport::NodeSearch;
 class ReplayServerTest : public testsupport::WiredGameTest {
 protected:
     ReplayServerTest() : WiredGameTest("qz_replay_") {
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        entered = enterGameWithFirstRole();
+        entered = enterGameWithTables();
         if (entered && qz::GameHooks::shared().showMainScene) qz::GameHooks::shared().showMainScene();
         until([] { return bool(qz::app().mainScene.lock()); });
     }

@@ -38,9 +38,7 @@ using qz::ZOrderConfig;
 class RookieTest : public testsupport::WiredGameTest {
 protected:
     RookieTest() : WiredGameTest("qz_rookie_") {
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         city();
         console.clear();
     }

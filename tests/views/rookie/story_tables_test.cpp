@@ -24,9 +24,7 @@ protected:
             "4": {"id": 4, "condition": "2:3003"}
         })");
         tables.write("dialogue", R"({"1": {"id": 1, "name": "甲", "dialogue": "乙"}})");
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         console.clear();
     }
     ~StoryTablesTest() override { qz::StoreRegistry::destroyAll(); }

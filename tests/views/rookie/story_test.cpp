@@ -62,9 +62,7 @@ TEST(StoryMarksCodec, ParsesRecordByRecordAndWritesBackWhatItRead) {
 class StoryTest : public testsupport::WiredGameTest {
 protected:
     StoryTest() : WiredGameTest("qz_story_") {
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         bool heard = false;
         qz::GuardModels::store()->one("refresh", [&] { heard = true; });
         qz::EmbattleModels::load();

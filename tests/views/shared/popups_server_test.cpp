@@ -59,9 +59,7 @@ class PopupServerTest : public testsupport::WiredGameTest {
 protected:
     PopupServerTest() : WiredGameTest("qz_popups_") {
         platform::FileUtils::shared().setSearchPaths({"", "res/", "res/ccb/"});
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         console.clear();
     }
     ~PopupServerTest() override {

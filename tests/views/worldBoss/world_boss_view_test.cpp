@@ -43,9 +43,7 @@ class WorldBossTest : public testsupport::WiredGameTest {
 protected:
     WorldBossTest() : WiredGameTest("qz_boss_") {
         platform::FileUtils::shared().setSearchPaths({"", "res/", "res/ccb/"});
-        qz::App::load();
-        qz::GameConfig::shared().load();
-        enterGameWithFirstRole();
+        enterGameWithTables();
         console.clear();
     }
     ~WorldBossTest() override { qz::StoreRegistry::destroyAll(); }
