@@ -389,10 +389,14 @@ void SocketController::onReply(std::uint64_t id, const Json& reply) {
         error = codeOf(reply);
         showMessage(error);
     }
+    // The record is the socket's own decoded one (never a constant), lent to "Global" and taken
+    // back before the callback: a copy of every reply would cost as much as decoding it.
+    Json& lent = const_cast<Json&>(reply);
     Args args;
-    args.emplace_back(reply);
+    args.emplace_back(std::move(lent));
     platform::guard("Global", [&] { trigger(kGlobal, args); });
-    if (callback) platform::guard("socket callback", [&] { callback(error, reply); });
+    lent = std::move(std::any_cast<Json&>(args.front()));
+    if (callback) platform::guard("socket callback", [&] { callback(error, lent); });
 }
 
 void SocketController::failPending(const Json& refusal) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -65,18 +66,28 @@ protected:
                              }
                              static const std::string service = "BAG.openBag";
                              const double size = ModelReply::number(reply, service, "size");
-                             Json list = Json::array();
-                             for (const Json& entry : ModelReply::list(reply, service, "outfitList")) {
+                             const Json& given = ModelReply::list(reply, service, "outfitList");
+                             std::vector<bool> known;
+                             known.reserve(given.size());
+                             for (const Json& entry : given) {
                                  if (!entry.is_object()) throw Error(service + ": an entry of outfitList is no record");
                                  const Json configId = entry.value("baseOutfit.id", Json());
-                                 if (!GuardTables::row(table, configId)) {
+                                 known.push_back(GuardTables::row(table, configId) != nullptr);
+                                 if (!known.back())
                                      printLog(tag, "%s:%s not found", table, idKey(configId).value_or(configId.dump()));
-                                     continue;
-                                 }
-                                 list.push_back(entry);
+                             }
+                             // The reply's own list goes in when every entry has its row: a copy of a
+                             // full bag costs about as much as making its records.
+                             Json kept;
+                             const bool complete = std::find(known.begin(), known.end(), false) == known.end();
+                             if (!complete) {
+                                 kept = Json::array();
+                                 for (std::size_t i = 0; i < known.size(); ++i)
+                                     if (known[i]) kept.push_back(given[i]);
                              }
                              bagSize() = size;
-                             const auto added = Model<T>::refresh(list, clear ? Json{{"clear", true}} : Json::object());
+                             const auto added = Model<T>::refresh(complete ? given : kept,
+                                                                  clear ? Json{{"clear", true}} : Json::object());
                              if (after) after(added);
                          });
     }

@@ -175,7 +175,7 @@ void LevelChapterModels::load() {
             store()->emit("load_error", error);
             return;
         }
-        const Json list = ModelReply::list(reply, kService, "baseInstanceList");
+        const Json& list = ModelReply::list(reply, kService, "baseInstanceList");
         for (const Json& entry : list) checkEntry(entry);
         requireNumber(reply, "lastFightTime", "the reply", false);
 

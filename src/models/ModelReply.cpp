@@ -39,10 +39,11 @@ double ModelReply::number(const Json& reply, const std::string& service, const s
     return *number;
 }
 
-Json ModelReply::list(const Json& reply, const std::string& service, const std::string& name) {
+const Json& ModelReply::list(const Json& reply, const std::string& service, const std::string& name) {
+    static const Json none = Json::array();
     if (!reply.is_object()) throw Error(service + ": the reply is no record");
     const auto found = reply.find(name);
-    if (found == reply.end() || found->is_null()) return Json::array();
+    if (found == reply.end() || found->is_null()) return none;
     if (!found->is_array()) throw Error(service + ": " + name + " of the reply is no list");
     return *found;
 }

@@ -29,7 +29,7 @@ public:
     // The field when present (null when absent), else a qz::Error when `required`.
     static const Json& field(const Json& reply, const std::string& service, const std::string& field);
     // The field as a list: absent or null is empty; anything else but a list is a qz::Error.
-    static Json list(const Json& reply, const std::string& service, const std::string& field);
+    static const Json& list(const Json& reply, const std::string& service, const std::string& field);
 
     // A value as a number; 0 when missing or no number.
     static double numberOr(const Json& value, double fallback = 0);
