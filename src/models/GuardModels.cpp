@@ -1,6 +1,7 @@
 #include "models/GuardModels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -125,6 +126,7 @@ bool relationActive(const Json& card, const Json& row) {
 
 std::vector<const Json*> activeRelations(const Json& card) {
     std::vector<const Json*> out;
+    if (num(card, "status") == 0) return out;  // no relation of a card outside the team is active
     for (const auto& id : ids(col(card, "basis_fetters"), "#")) {
         const Json* row = GuardTables::row("mercenary_relation", Json(id));
         if (row && relationActive(card, *row)) out.push_back(row);
@@ -132,9 +134,10 @@ std::vector<const Json*> activeRelations(const Json& card) {
     return out;
 }
 
-Json growthOf(const Json& card) {
+const Json& growthOf(const Json& card) {
+    static const Json none;
     const Json* row = GuardTables::evolve(col(card, "baseMercenary.id"), col(card, "realm"));
-    if (!row) return Json();
+    if (!row) return none;
     return AttrCache::up(col(*row, "basis_info"));
 }
 
@@ -174,8 +177,13 @@ void addDestiny(Json& card, double destinyLv) {
 void base(Json& card) {
     const double destinyLv = GuardModels::roleDestinyLv();
     if (isLeader(card) && destinyLv != 0) switchLeaderRow(card, destinyLv);
-    for (const auto& [name, value] : mercenaryRow(col(card, "baseMercenary.id")).items())
-        if (name != "name" && name != "id") card[name] = value;
+    for (const auto& [name, value] : mercenaryRow(col(card, "baseMercenary.id")).items()) {
+        if (name == "name" || name == "id") continue;
+        // A card built on this row already holds most of its values: the same scalar is not copied.
+        const auto held = card.find(name);
+        if (held != card.end() && value.is_primitive() && held->type() == value.type() && *held == value) continue;
+        card[name] = value;
+    }
 }
 
 void skills(Json& card) {
@@ -188,14 +196,17 @@ void skills(Json& card) {
 void levels(Json& card) {
     const double destinyLv = GuardModels::roleDestinyLv();
     if (isLeader(card) && destinyLv != 0) addDestiny(card, destinyLv);
-    const Json growth = growthOf(card);
+    const Json& growth = growthOf(card);
     if (!growth.is_null()) applyGrowth(card, growth);
 }
 
-Json equipSums(const Json& card) {
-    Json sums = {{"hp", 0}, {"atk", 0}, {"def", 0}, {"mdef", 0}, {"sp", 0}, {"hurt", 0}, {"avoid", 0}};
-    for (const auto& item : equipsOf(card))
-        for (auto& [name, value] : sums.items()) value = value.get<double>() + ModelReply::numberOr(item->field(name));
+const char* const kEquipStats[] = {"hp", "atk", "def", "mdef", "sp", "hurt", "avoid"};
+constexpr std::size_t kEquipStatCount = std::size(kEquipStats);
+
+std::array<double, kEquipStatCount> equipSums(const std::vector<RecordPtr>& items) {
+    std::array<double, kEquipStatCount> sums{};
+    for (const auto& item : items)
+        for (std::size_t i = 0; i < kEquipStatCount; ++i) sums[i] += ModelReply::numberOr(item->field(kEquipStats[i]));
     return sums;
 }
 
@@ -233,7 +244,11 @@ Json relationMult(const Json& card) {
 void equips(Json& card) {
     card["hurt"] = 0;
     card["avoid"] = 0;
-    AttrCache::add(card, equipSums(card));
+    const auto sums = equipSums(equipsOf(card));
+    for (std::size_t i = 0; i < kEquipStatCount; ++i) {
+        Json& stat = card[kEquipStats[i]];
+        stat = ModelReply::numberOr(stat) + sums[i];
+    }
 }
 
 void fairies(Json& card) {
@@ -303,8 +318,10 @@ bool GuardModels::comparator(const GuardModels& a, const GuardModels& b) {
         const double status = ModelReply::numberOr(c.field("status"));
         return status == 1 ? 0 : status == 2 ? 1 : 2;
     };
-    if (leader(a) != leader(b)) return leader(a) < leader(b);
-    if (group(a) != group(b)) return group(a) < group(b);
+    const int leaderA = leader(a), leaderB = leader(b);
+    if (leaderA != leaderB) return leaderA < leaderB;
+    const int groupA = group(a), groupB = group(b);
+    if (groupA != groupB) return groupA < groupB;
     const double ga = ModelReply::numberOr(a.field("grow")), gb = ModelReply::numberOr(b.field("grow"));
     if (ga != gb) return ga > gb;
     const double la = ModelReply::numberOr(a.field("level")), lb = ModelReply::numberOr(b.field("level"));
@@ -323,6 +340,39 @@ Json GuardModels::buildFields(const Json& fields) {
         if (!card.contains(name) || card[name].is_null()) card[name] = 0;
     if (!card.contains("level") || card["level"].is_null()) card["level"] = 1;
     if (row && num(card, "isLeader") != 1) card["name"] = col(*row, "name");
+    return card;
+}
+
+Json GuardModels::buildCard(const Json& fields) {
+    const Json* row =
+        fields.is_object() ? GuardTables::row("mercenary", fields.value("baseMercenary.id", Json())) : nullptr;
+    // What buildFields would give for the two values read before the row is laid over again.
+    const auto before = [&](const char* name, double fallback) {
+        const auto given = fields.find(name);
+        if (given != fields.end()) return given->is_null() ? fallback : ModelReply::numberOr(*given);
+        const auto kept = row ? row->find(name) : fields.end();
+        return row && kept != row->end() && !kept->is_null() ? ModelReply::numberOr(*kept) : fallback;
+    };
+    const double level = before("level", 1);
+    if (!row || (before("isLeader", 0) == 1 && roleDestinyLv() != 0)) {
+        // No row, or a leader on another destiny row: the general road.
+        Json card = buildFields(fields);
+        pipeline(card, num(card, "level"), 1);
+        return card;
+    }
+    // The row's values except its name win over the given ones (the pipeline's first step lays
+    // the row over the card again), so the row is copied once and only the rest is taken.
+    Json card = *row;
+    card.erase("id");
+    for (const auto& [name, value] : fields.items())
+        if (name == "name" || name == "id" || !row->contains(name)) card[name] = value;
+    for (const char* name : {"isLeader", "exp", "status", "realm", "hurt", "avoid"}) {
+        if (row->contains(name)) continue;
+        const auto held = card.find(name);
+        if (held == card.end() || held->is_null()) card[name] = 0;
+    }
+    if (before("isLeader", 0) != 1) card["name"] = col(*row, "name");
+    pipeline(card, level, 2);
     return card;
 }
 
@@ -356,13 +406,9 @@ void GuardModels::load() {
             list.push_back(std::move(entry));
         }
         bagSize() = size;
-        // Built and rebuilt before they go in, so that the one "refresh" sees finished cards.
+        // Built before they go in, so that the one "refresh" sees finished cards.
         Json built = Json::array();
-        for (const Json& entry : list) {
-            Json card = buildFields(entry);
-            pipeline(card, num(card, "level"), 1);
-            built.push_back(std::move(card));
-        }
+        for (const Json& entry : list) built.push_back(buildCard(entry));
         struct Built {
             Built() { cardsBuilt = true; }
             ~Built() { cardsBuilt = false; }
@@ -474,7 +520,7 @@ void GuardModels::getTeamInfo(const Json& roleId) {
 void GuardModels::getHandbook() {
     ModelReply::send(kTag, "MERCENARY.openCollect", Json::object(), [](const Json& error, const Json& reply) {
         if (ModelReply::failed(error)) return;
-        const Json got = ModelReply::list(reply, "MERCENARY.openCollect", "infoList");
+        const Json& got = ModelReply::list(reply, "MERCENARY.openCollect", "infoList");
         std::set<std::string> owned;
         for (const Json& entry : got)
             if (entry.is_object())
@@ -610,7 +656,13 @@ void GuardModels::makeEquipsUp() {
 }
 
 Json GuardModels::getEquipsUpInfo() const {
-    return equipSums(attributes());
+    const Json card = attributes();
+    const auto items = equipsOf(card);
+    Json sums = Json::object();
+    const auto totals = equipSums(items);
+    // Whole zeros without equipment, the sums as reals with it.
+    for (std::size_t i = 0; i < kEquipStatCount; ++i) sums[kEquipStats[i]] = items.empty() ? Json(0) : Json(totals[i]);
+    return sums;
 }
 
 void GuardModels::makeTalentUp() {

@@ -56,6 +56,9 @@ public:
     static void leaderDestinyChanged(const Json& destinyLv);
     // Copies every field of `fields` over a card built on its row (construction, and previews).
     static Json buildFields(const Json& fields);
+    // A server entry as a finished card: what buildFields and the whole pipeline at its level
+    // give, with the row copied once.
+    static Json buildCard(const Json& fields);
 
     // --- the stat pipeline -------------------------------------------------------------------------
     void setLevel(double level);

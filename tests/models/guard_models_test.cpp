@@ -18,6 +18,7 @@
 #include "models/EquipModels.h"
 #include "models/FairyModels.h"
 #include "models/GuardModels.h"
+#include "models/ModelReply.h"
 #include "models/RoleModels.h"
 #include "models/SkillEffectModels.h"
 #include "models/TreasureModels.h"
@@ -352,6 +353,40 @@ TEST_F(GuardTest, PipelineGivesTheFiguresOfEachCase) {
 
 // The row of the stand-ins above from the real stores as the wiring fills them: T1 at enhance 5 and
 // refine 1 in slot 1 (atk 40 and crit 5 added, hp 5 %), pet P at level 5 fighting (sp 6).
+// The load builds each entry in one pass; it must give what buildFields and the whole pipeline give.
+TEST_F(GuardTest, AServerEntryBuildsTheCardThatTheWholePipelineBuilds) {
+    fill();
+    member(11, 1);
+    const Json entries[] = {
+        // a member with equipment, giving columns of its row (they lose to the row) and a name
+        {{"id", 11},
+         {"baseMercenary.id", 180101},
+         {"level", 12},
+         {"status", 1},
+         {"indexItem", 1},
+         {"atk", 5},
+         {"hurt", 3},
+         {"name", "x"},
+         {"realm", 1}},
+        // no level, null defaults
+        {{"id", 12}, {"baseMercenary.id", 180102}, {"status", nullptr}, {"exp", nullptr}},
+        // a level as numeric text, a null level
+        {{"id", 13}, {"baseMercenary.id", 180103}, {"level", "7"}},
+        {{"id", 14}, {"baseMercenary.id", 180103}, {"level", nullptr}},
+        // the leader keeps its own name
+        {{"id", 1}, {"baseMercenary.id", 180001}, {"isLeader", 1}, {"level", 20}, {"name", "我"}},
+    };
+    for (const double destinyLv : {0.0, 2.0}) {
+        qz::RoleModels::curRole()->set("destinyLv", destinyLv);
+        for (const Json& entry : entries) {
+            Json general = GuardModels::buildFields(entry);
+            GuardModels::pipeline(general, qz::ModelReply::numberAt(general, "level"), 1);
+            EXPECT_EQ(GuardModels::buildCard(entry).dump(), general.dump())
+                << "destiny " << destinyLv << ": " << entry.dump();
+        }
+    }
+}
+
 TEST_F(GuardTest, RealTreasureAndPetGiveTheSameRow) {
     fill();
     member(11, 1);
