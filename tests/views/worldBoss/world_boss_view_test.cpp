@@ -302,8 +302,13 @@ TEST_F(WorldBossTest, OnlyThePageThatAttackedAnswersTheReplayAndItsPopupContinue
     EXPECT_EQ(text(*popup, "total_damage"), "1000");  // the data push after the attack
     EXPECT_EQ(sent("ARENA.enter"), arenaLoads);       // the arena did not answer
     EXPECT_TRUE(view->attacking);
-    popup->emit("close");  // a tap outside raises the same
-    popup->emit("close");
+    clock.advance(0.5, 0.02);  // the replay's opening overlay has gone
+    platform::TouchInjector finger;
+    finger.tap({5, 5});  // on the mask, outside the popup
+    clock.advance(0.5, 0.02);
+    EXPECT_FALSE(NodeSearch::inRunningScene<qz::BossAwardView>());
+    EXPECT_EQ(continued, 1);
+    popup->emit("close");  // as its close button does: nothing more
     clock.advance(0.5, 0.02);
     EXPECT_EQ(continued, 1);
     EXPECT_FALSE(view->attacking);
