@@ -137,6 +137,25 @@ TEST_F(ArenaViewTest, LoadsOnceAfterTheSlideInAndShowsTheRivalsAroundTheOwnRow) 
     EXPECT_EQ(sent("ARENA.enter"), 1u);
 }
 
+TEST_F(ArenaViewTest, AnArenaReplyWithoutItsListsShowsEmptyTabs) {
+    game.replyWith("ARENA.enter", {{"message", 1}});
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    for (const char* tab : {"arena_challenge", "arena_charts"}) {  // the exchange lists the table's rows
+        view->change(tab);
+        clock.advance(0.1, 0.02);
+        EXPECT_EQ(view->list->itemCount(), 0) << tab;
+    }
+    EXPECT_EQ(text(*view, "cd_txt"), "");
+    // An exchange row without fields takes the item's defaults.
+    const auto bare = qz::CCBLayer::create<qz::ArenaExchangeItem>(Json::object(), "");
+    EXPECT_EQ(text(*bare, "name_txt"), "NAME");
+    EXPECT_EQ(text(*bare, "prestige_txt"), "1");
+    EXPECT_EQ(text(*bare, "intro_txt"), "INTRO");
+    EXPECT_EQ(text(*bare, "times_txt"), "0");
+    EXPECT_TRUE(bare->getNode<platform::ControlButton>("exchange_btn")->isEnabled());
+}
+
 TEST_F(ArenaViewTest, RanksOneToThreeShowTheirMedalWithoutANumber) {
     const auto view = openArena();
     ASSERT_TRUE(view);
