@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -548,7 +549,9 @@ TEST_F(MainSceneTest, TheWorshipMarkerFollowsTheStateAndItsCountdown) {
     clock.advance(0.25);
     EXPECT_TRUE(shownOutlet("pray_prompt"));
     EXPECT_DOUBLE_EQ(city->prayCountDown(), -1);
-    // 3 s ahead: shown 3 s later.
+    // 3 s ahead: shown 3 s later. The countdown counts whole wall seconds, so the test starts it
+    // just past one: how far the clock stands within its second depends on the frames the log-in took.
+    clock.setNowMs(std::ceil(clock.nowMs() / 1000) * 1000 + 50);
     city->onGetPrayState(Json(false), {{"status", 1}, {"counts", 1}, {"nextTime", now + 3000}, {"ctime", now}});
     clock.advance(2.5);
     EXPECT_FALSE(shownOutlet("pray_prompt"));
