@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "models/RoleModels.h"
 #include "models/ShopModels.h"
 #include "models/UserModels.h"
+#include "platform/NativeBridge.h"
+#include "platform/PlatformKind.h"
+#include "platform/RecordingNativeBridge.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/ProgressTimer.h"
@@ -25,6 +29,10 @@
 #include "scenes/FunctionBtns.h"
 #include "scenes/LoginScene.h"
 #include "scenes/MainScene.h"
+#include "sdk/ClientInfo.h"
+#include "sdk/Utils.h"
+#include "sdk/UtilsAndroid.h"
+#include "sdk/UtilsIOS.h"
 #include "server/AdventureFixtures.h"
 #include "server/CityFixtures.h"
 #include "support/FramePump.h"
@@ -229,6 +237,56 @@ TEST_F(MainSceneTest, TheDebugAndUserCentreButtonsShowOnlyWhereTheyMay) {
     touch.tap(centreOf(*outlet("debug_btn")));
     EXPECT_TRUE(notAvailable("DebugView"));
     qz::config().DEBUG = false;
+}
+
+// The user centre needs both the bridge's yes and the "PP" channel; Android never asks the SDK.
+TEST_F(MainSceneTest, TheUserCentreButtonNeedsTheBridgesUserCentreOnChannelPP) {
+    struct Phone {
+        platform::RecordingNativeBridge bridge;
+        Phone() { platform::NativeBridge::setShared(&bridge); }
+        ~Phone() {
+            platform::NativeBridge::setShared(nullptr);
+            platform::resetPlatformKind();
+            qz::Utils::reset();
+        }
+    };
+    using Kind = platform::PlatformKind;
+    struct Case {
+        Kind kind;
+        Json support;  // null: the native side has no such method
+        const char* channel;
+        bool shown;
+    };
+    for (const Case& c : std::vector<Case>{{Kind::IPhone, true, "PP", true},
+                                           {Kind::IPhone, true, "UC", false},
+                                           {Kind::IPhone, false, "PP", false},
+                                           {Kind::IPhone, nullptr, "PP", false},
+                                           {Kind::Android, true, "PP", false},
+                                           {Kind::Linux, true, "PP", false}}) {
+        const std::string label = qz::format("%d %s %s", static_cast<int>(c.kind), c.support.dump(), c.channel);
+        Phone phone;
+        platform::setPlatformKind(c.kind);
+        qz::Utils::reset();
+        if (!c.support.is_null()) {
+            phone.bridge.answer(qz::UtilsIOS::kClassName, "isSupportUserCenter",
+                                platform::NativeResult{true, c.support});
+            phone.bridge.answer(qz::UtilsAndroid::kClassPath, "isSupportUserCenter",
+                                platform::NativeResult{true, c.support});
+        }
+        phone.bridge.answer(qz::UtilsIOS::kClassName, "showUserCenter", platform::NativeResult{true, nullptr});
+        qz::ClientInfo::shared().copyFrom({{"channelName", c.channel}});
+        MainScene::show();
+        clock.advance(1.5);
+        closeOverlays();
+        EXPECT_EQ(shownOutlet("ppUserCenter_btn"), c.shown) << label;
+        if (c.kind == Kind::Android) {
+            EXPECT_TRUE(phone.bridge.callsOf("isSupportUserCenter").empty()) << label;
+        }
+        if (c.shown) {
+            touch.tap(centreOf(*outlet("ppUserCenter_btn")));
+            EXPECT_EQ(phone.bridge.callsOf("showUserCenter").size(), 1u) << label;
+        }
+    }
 }
 
 // A tap on an open popup never reaches the city beneath it.
@@ -491,7 +549,9 @@ TEST_F(MainSceneTest, TheWorshipMarkerFollowsTheStateAndItsCountdown) {
     clock.advance(0.25);
     EXPECT_TRUE(shownOutlet("pray_prompt"));
     EXPECT_DOUBLE_EQ(city->prayCountDown(), -1);
-    // 3 s ahead: shown 3 s later.
+    // 3 s ahead: shown 3 s later. The countdown counts whole wall seconds, so the test starts it
+    // just past one: how far the clock stands within its second depends on the frames the log-in took.
+    clock.setNowMs(std::ceil(clock.nowMs() / 1000) * 1000 + 50);
     city->onGetPrayState(Json(false), {{"status", 1}, {"counts", 1}, {"nextTime", now + 3000}, {"ctime", now}});
     clock.advance(2.5);
     EXPECT_FALSE(shownOutlet("pray_prompt"));
@@ -635,6 +695,23 @@ TEST_F(MainSceneTest, BulletinsQueueByTypeAndFollowTheRunningScene) {
     qz::ChatModels::store()->trigger("receivedBulletin",
                                      {std::any(std::string("<color value=1,2>x")), std::any(Json(1))});
     EXPECT_EQ(city->bulletinQueue().size(), MainScene::kBulletinQueueMax);
+}
+
+// The resume a second after the exit holds the hub weakly: a hub freed within that second resumes
+// nothing, although a bulletin was still queued.
+TEST_F(MainSceneTest, AHubFreedBeforeTheBulletinResumesLeavesTheNextSceneAlone) {
+    std::weak_ptr<MainScene> gone = hub();
+    gone.lock()->showBulletin("A", 1);
+    clock.advance(0.6);
+    gone.lock()->showBulletin("B", 1);
+    ASSERT_EQ(gone.lock()->bulletinQueue().size(), 1u);
+    const auto next = qz::display::newScene();
+    qz::display::replaceScene(next);
+    frames(2);
+    ASSERT_TRUE(gone.expired()) << "something still holds the hub";
+    clock.advance(1.7);
+    EXPECT_FALSE(next->getChildByName("bulletinBox"));
+    EXPECT_TRUE(errors.empty());
 }
 
 // The hub lets go of its own push listeners only: another listener of the same push stays.

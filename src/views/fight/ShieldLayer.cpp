@@ -38,7 +38,10 @@ void ShieldLayer::arm(const std::string& type) {
 }
 
 void ShieldLayer::reset() {
-    if (auto shield = std::exchange(armed(), nullptr)) shield->release();
+    if (auto shield = std::exchange(armed(), nullptr)) {
+        shield->lift();
+        shield->release();
+    }
     if (platform::Node* node = laid()) node->removeFromParent();
 }
 
@@ -69,6 +72,7 @@ void ShieldLayer::lay() {
     layer->setContentSize(display::size());
     NodeExt(layer).makeTap();
     scene->addChild(layer, ZOrderConfig::ShieldLayer);
+    layer_ = layer;
     if (App* current = App::current().get()) {
         listenToOnce(*current, "MainScene_exit", [this] { lift(); });
     }
@@ -76,7 +80,7 @@ void ShieldLayer::lay() {
 }
 
 void ShieldLayer::lift() {
-    if (platform::Node* node = laid()) node->removeFromParent();
+    if (const auto node = std::exchange(layer_, {}).lock()) node->removeFromParent();
     // The last thing it does: releasing drops the listener running now.
     if (armed().get() == this) {
         const auto self = std::exchange(armed(), nullptr);

@@ -36,6 +36,8 @@ private:
     void lift();
 
     TimerHandle timeout_;
+    // The layer as laid: the city is no longer the running scene when its exit lifts it.
+    std::weak_ptr<platform::Node> layer_;
 };
 
 }  // namespace qz

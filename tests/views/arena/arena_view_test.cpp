@@ -137,6 +137,25 @@ TEST_F(ArenaViewTest, LoadsOnceAfterTheSlideInAndShowsTheRivalsAroundTheOwnRow) 
     EXPECT_EQ(sent("ARENA.enter"), 1u);
 }
 
+TEST_F(ArenaViewTest, AnArenaReplyWithoutItsListsShowsEmptyTabs) {
+    game.replyWith("ARENA.enter", {{"message", 1}});
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    for (const char* tab : {"arena_challenge", "arena_charts"}) {  // the exchange lists the table's rows
+        view->change(tab);
+        clock.advance(0.1, 0.02);
+        EXPECT_EQ(view->list->itemCount(), 0) << tab;
+    }
+    EXPECT_EQ(text(*view, "cd_txt"), "");
+    // An exchange row without fields takes the item's defaults.
+    const auto bare = qz::CCBLayer::create<qz::ArenaExchangeItem>(Json::object(), "");
+    EXPECT_EQ(text(*bare, "name_txt"), "NAME");
+    EXPECT_EQ(text(*bare, "prestige_txt"), "1");
+    EXPECT_EQ(text(*bare, "intro_txt"), "INTRO");
+    EXPECT_EQ(text(*bare, "times_txt"), "0");
+    EXPECT_TRUE(bare->getNode<platform::ControlButton>("exchange_btn")->isEnabled());
+}
+
 TEST_F(ArenaViewTest, RanksOneToThreeShowTheirMedalWithoutANumber) {
     const auto view = openArena();
     ASSERT_TRUE(view);
@@ -334,6 +353,103 @@ TEST_F(ArenaViewTest, ARefusedRepeatLeavesNoLockedCity) {
     EXPECT_FALSE(view->fightAsked);
     clock.advance(2, 0.05);
     EXPECT_EQ(sent("ARENA.challengeRole"), 2u);
+}
+
+TEST_F(ArenaViewTest, TheResultShowsTheLastFightAndContinuesOnceOnItsClose) {
+    enterCity();
+    const auto view = openArena();
+    ASSERT_TRUE(view);
+    qz::ArenaModels::challengeRole(Json(5));  // a real fight first, so the result has a report
+    ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::PVPResult>() != nullptr; }));
+    NodeSearch::inRunningScene<qz::PVPResult>()->onConfirm();
+    ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::PVPResult>() == nullptr; }));
+    clock.advance(1, 0.05);
+
+    auto* dispatcher = qz::MainController::getInstance();
+    const auto [info, lottery] = dispatcher->getLastFightResult();
+    ASSERT_FALSE(info.is_null());
+    const std::size_t loads = sent("ARENA.enter");
+    int continued = 0;
+    std::function<void()> next = [&] { ++continued; };
+    qz::ArenaModels::store()->trigger("challenged");  // as the model raises it on a challenge's reply
+    dispatcher->emit("fight_play_end", next);
+    clock.advance(0.2, 0.02);
+    const auto dialog = NodeSearch::inRunningScene<qz::PVPResult>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->type, "arena");
+    EXPECT_EQ(dialog->info, info);
+    EXPECT_EQ(dialog->lottery, lottery);
+    EXPECT_TRUE(until([&] { return sent("ARENA.enter") == loads + 1; }));
+    EXPECT_EQ(continued, 0);
+    dialog->onConfirm();
+    dialog->onConfirm();
+    clock.advance(1, 0.05);
+    EXPECT_EQ(continued, 1);
+    EXPECT_EQ(sent("ARENA.challengeRole"), 1u);
+}
+
+// After "again" the city is shielded from its return until the repeat's fight starts.
+class ArenaShieldTest : public ArenaViewTest {
+protected:
+    // The city, the arena over it, a won challenge of ranking 4 and "again" on its result; the
+    // server replays the repeat or only accepts it.
+    std::shared_ptr<qz::ArenaView> repeatFromTheResult(bool replayed) {
+        enterCity();
+        city = platform::Director::shared().getRunningScene();
+        auto view = openArena();
+        if (!view) return nullptr;
+        qz::ArenaModels::challengeRole(Json(4));
+        EXPECT_TRUE(until([] { return NodeSearch::inRunningScene<qz::PVPResult>() != nullptr; }));
+        const auto dialog = NodeSearch::inRunningScene<qz::PVPResult>();
+        if (!dialog) return nullptr;
+        challenges = sent("ARENA.challengeRole");
+        if (!replayed) {
+            game.on("ARENA.challengeRole", [](gameserver::GameServer::Exchange& ex) {
+                ex.reply({{"message", 1}, {"ranking", ex.request.record.value("ranking", Json())}});
+            });
+        }
+        dialog->onAgain();  // as its button does once the chest is open
+        EXPECT_TRUE(until([&] { return sent("ARENA.challengeRole") == challenges + 1; }));
+        return view;
+    }
+    // No shield on the city, and a tap on a rival's row there sends its challenge.
+    void expectTheCityTakesTouches(qz::ArenaView& view) {
+        ASSERT_EQ(platform::Director::shared().getRunningScene(), city);
+        EXPECT_FALSE(qz::ShieldLayer::laid());
+        const std::size_t before = sent("ARENA.challengeRole");
+        const auto rival = rivalAt(view, 5);
+        ASSERT_TRUE(rival);
+        tap(rival->getNode("challenge_btn"));
+        EXPECT_TRUE(until([&] { return sent("ARENA.challengeRole") == before + 1; }));
+    }
+
+    platform::Scene* city = nullptr;
+    std::size_t challenges = 0;
+};
+
+TEST_F(ArenaShieldTest, TheRepeatsReplayLiftsTheShieldAndTheCityTakesTouchesAfterItsResult) {
+    const auto view = repeatFromTheResult(true);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(until([] { return NodeSearch::inRunningScene<qz::PVPResult>() != nullptr; }));
+    EXPECT_NE(platform::Director::shared().getRunningScene(), city);
+    NodeSearch::inRunningScene<qz::PVPResult>()->onConfirm();
+    ASSERT_TRUE(until([&] { return platform::Director::shared().getRunningScene() == city; }));
+    clock.advance(0.5, 0.02);
+    expectTheCityTakesTouches(*view);
+}
+
+TEST_F(ArenaShieldTest, ARepeatWhoseFightNeverComesLeavesTheCityLockedForThirtySecondsOnly) {
+    const auto view = repeatFromTheResult(false);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(until([&] { return platform::Director::shared().getRunningScene() == city; }));
+    clock.advance(0.5, 0.02);
+    ASSERT_TRUE(qz::ShieldLayer::laid());
+    const auto rival = rivalAt(*view, 5);
+    ASSERT_TRUE(rival);
+    tap(rival->getNode("challenge_btn"));
+    EXPECT_EQ(sent("ARENA.challengeRole"), challenges + 1);  // swallowed by the shield
+    clock.advance(qz::ShieldLayer::kTimeout, 0.1);
+    expectTheCityTakesTouches(*view);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "models/RoleModels.h"
 #include "models/UserModels.h"
 #include "platform/scene/Director.h"
+#include "platform/scene/Label.h"
 #include "platform/touch/TouchInjector.h"
 #include "scenes/MainScene.h"
 #include "support/FramePump.h"
@@ -20,6 +21,8 @@
 #include "support/WiredGameTest.h"
 #include "views/ScreenHooks.h"
 #include "views/ScreenOpeners.h"
+#include "views/common/CardHead.h"
+#include "views/common/TableListView.h"
 #include "views/dungeon/DungeonHooks.h"
 #include "views/dungeon/DungeonLevelInfo.h"
 #include "views/dungeon/DungeonLevelItem.h"
@@ -196,6 +199,28 @@ TEST_F(DungeonRoadTest, FromTheMainCityThroughALevelFightToItsMopUp) {
     clock.advance(0.5, 1.0 / 60);
     ASSERT_TRUE(one<qz::DungeonLevelItem>());
     EXPECT_EQ(one<qz::DungeonLevelItem>()->record->id(), 1002);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The card of a shipped level over the shipped tables lists the units of its team, each under its
+// mercenary row's name.
+TEST_F(DungeonRoadTest, AShippedLevelsCardListsItsEnemies) {
+    logIn();
+    ASSERT_TRUE(pumpUntil(
+        clock, [] { return qz::LevelModels::find(1001) != nullptr; }, 600));
+    qz::ScreenHooks::shared().dungeonGotoIt(1, 1);
+    clock.advance(0.5, 1.0 / 60);
+    const auto card = one<qz::DungeonLevelItem>();
+    ASSERT_TRUE(card);
+    ASSERT_EQ(card->record->id(), 1001);
+    ASSERT_TRUE(card->enemies);
+    std::vector<std::string> listed, drawn;
+    for (int i = 1; i <= card->enemies->itemCount(); ++i) listed.push_back(card->enemies->itemAt(i).value("name", ""));
+    EXPECT_EQ(listed, (std::vector<std::string>{"山贼", "山贼弓手"}));
+    std::vector<std::shared_ptr<qz::CardHead>> heads;
+    collect(*card->enemies, heads);
+    for (const auto& head : heads) drawn.push_back(head->getNode<platform::Label>("name")->getString());
+    EXPECT_EQ(drawn, listed);
     EXPECT_TRUE(errors.empty());
 }
 

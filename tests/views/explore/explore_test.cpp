@@ -20,6 +20,7 @@
 #include "platform/RecordingNativeBridge.h"
 #include "platform/scene/Director.h"
 #include "platform/scene/Label.h"
+#include "platform/scene/Sprite.h"
 #include "platform/scene/TextureCache.h"
 #include "platform/touch/TouchInjector.h"
 #include "server/AdventureFixtures.h"
@@ -114,6 +115,27 @@ protected:
     void asPhone(platform::PlatformKind kind) {
         platform::setPlatformKind(kind);
         platform::NativeBridge::setShared(&bridge);
+    }
+    // An Android camera explore up to its scene: the bridge's "show" call (its frame callback
+    // second), answered as opened.
+    RecordingNativeBridge::Call openPhoneCamera(qz::ExploreView& view) {
+        asPhone(platform::PlatformKind::Android);
+        bridge.answer(platform::Camera::kAndroidClass, "show", platform::NativeResult{true, nullptr});
+        bridge.answer(platform::Camera::kAndroidClass, "close", platform::NativeResult{true, nullptr});
+        view.onExplore(2);
+        EXPECT_TRUE(until([&] { return !bridge.callsOf("show").empty(); }));
+        if (bridge.callsOf("show").empty()) return {};
+        const auto show = bridge.callsOf("show").at(0);
+        show.callback()({0});
+        EXPECT_TRUE(until([] { return cameraScene() != nullptr; }));
+        return show;
+    }
+    // A camera explore on the desktop build up to its scene.
+    std::shared_ptr<qz::ExploreCameraView> openDesktopCamera(qz::ExploreView& view) {
+        view.onExplore(2);
+        clock.advance(1.2, 0.05);
+        EXPECT_TRUE(until([] { return cameraScene() != nullptr; }));
+        return cameraScene();
     }
 
     RecordingNativeBridge bridge;
@@ -229,6 +251,43 @@ TEST_F(ExploreTest, TheFightsStaticDataFollowsTheType) {
     EXPECT_TRUE(qz::GuardModels::findByAttribute("baseMercenary.id", data["unit_ids"][2]));
 }
 
+TEST_F(ExploreTest, WithoutUsablePvpScenesANormalExploreFightsWithoutAMap) {
+    const Json system = qz::App::system_config();
+    const Json points = qz::App::points_config();
+    for (const Json& scenes : {Json(""), Json("x,"), Json()}) {
+        Json changed = system;
+        changed["FIGHT_PVP_SCENES"] = scenes;
+        qz::App::setConfig(changed, points);
+        const Json data = qz::FightExplore::fightStaticData(1, 3002, {}, [] { return 0.5; });
+        EXPECT_EQ(data["no_map"], true) << scenes.dump();
+        EXPECT_FALSE(data.contains("scene_id")) << scenes.dump();
+    }
+    // The fight itself starts on no map.
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    view->onExplore(1);
+    ASSERT_TRUE(until([] { return fightScene() != nullptr; }));
+    EXPECT_FALSE(fightScene()->mapView);
+    endFight(*view, true);
+    qz::App::setConfig(system, points);
+}
+
+TEST_F(ExploreTest, ATargetWithoutItsRowStopsTheExploreAndIsDropped) {
+    game.replyWith("EXPLORE.getExploreNpc", {{"message", 1}, {"count", 2}, {"npcId", 987654}});
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    for (int type : {1, 2}) {
+        view->onExplore(type);
+        settle(1.5);
+        EXPECT_TRUE(view->explore_id.is_null()) << type;
+        EXPECT_FALSE(view->fight) << type;
+        EXPECT_FALSE(cameraScene()) << type;
+        EXPECT_EQ(qz::app().loading_count, 0) << type;
+    }
+    EXPECT_EQ(sent("EXPLORE.getExploreNpc"), 2u);  // drawn again, not reused
+    EXPECT_NE(console.text().find("explore_npc 987654 not found: the explore stops"), std::string::npos);
+}
+
 TEST_F(ExploreTest, OnTheDesktopTheCameraOpensAfterASecondWithoutAPictureAndTheTargetIsKept) {
     const auto view = openExplore();
     ASSERT_TRUE(view);
@@ -258,11 +317,9 @@ TEST_F(ExploreTest, OnTheDesktopTheCameraOpensAfterASecondWithoutAPictureAndTheT
     EXPECT_FALSE(cameraScene());
     EXPECT_EQ(view->explore_id, AdventureFixtures::kExploreNpc);
 
-    view->onExplore(2);
-    clock.advance(1.2, 0.05);
-    ASSERT_TRUE(until([] { return cameraScene() != nullptr; }));
+    camera = openDesktopCamera(*view);
+    ASSERT_TRUE(camera);
     EXPECT_EQ(sent("EXPLORE.getExploreNpc"), 1u);
-    camera = cameraScene();
     camera->onExplore();
     clock.advance(2, 0.05);
     EXPECT_TRUE(camera->getNode("fight_btn")->isVisible());
@@ -281,6 +338,68 @@ TEST_F(ExploreTest, OnTheDesktopTheCameraOpensAfterASecondWithoutAPictureAndTheT
     EXPECT_FALSE(fightScene());
     EXPECT_FALSE(cameraScene());  // both popped
     EXPECT_TRUE(view->explore_id.is_null());
+}
+
+TEST_F(ExploreTest, OnTheDesktopTheExploreButtonPulsesOnceFromTheStart) {
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    const auto camera = openDesktopCamera(*view);
+    ASSERT_TRUE(camera);
+    const auto button = camera->getNode("explore_btn");
+    double elapsed = 0;
+    for (double step : {0.05, 4.2, 4.2}) {  // at once, past the 4 s show, past 8 s
+        clock.advance(step, 0.05);
+        elapsed += step;
+        EXPECT_TRUE(button->isVisible()) << elapsed;
+        EXPECT_EQ(button->getNumberOfRunningActions(), 1u) << elapsed;  // one pulse, never a second
+        EXPECT_TRUE(camera->getNode("tips_txt")->isVisible()) << elapsed;
+        EXPECT_EQ(text(*camera, "tips_txt"), qz::ExploreCameraView::kFoundTip) << elapsed;
+    }
+    camera->close();
+    clock.advance(0.5, 0.02);
+}
+
+TEST_F(ExploreTest, TheGhostsSideAndHeightsComeFromTheSceneDraws) {
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    const auto camera = openDesktopCamera(*view);
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(camera->ghost);
+    // Held by the scene as well, which may outlive a failed assertion here.
+    struct Script {
+        std::vector<double> draws;
+        std::size_t drawn = 0;
+    };
+    const auto script = std::make_shared<Script>();
+    camera->random = [script] { return script->drawn < script->draws.size() ? script->draws[script->drawn++] : 0.5; };
+    const double height = qz::display::height();
+    const double half = camera->ghost->getContentSize().width * camera->ghost->getScale() / 2;
+    const double left = -half;
+    const double right = qz::display::width() + half;
+    struct Case {
+        std::vector<double> draws;  // side (below 0.5: from the left), start height, end height
+        platform::Vec2 from, to;
+    };
+    const Case cases[] = {
+        {{0.2, 0.25, 0.75}, {left, 0.25 * height}, {right, 0.75 * height}},
+        {{0.5, 0.0, 0.1}, {right, 0.0}, {left, 0.1 * height}},
+        {{0.99, 1.0, 0.5}, {right, height}, {left, 0.5 * height}},
+    };
+    for (const Case& c : cases) {
+        script->draws = c.draws;
+        script->drawn = 0;
+        ASSERT_TRUE(testsupport::pumpUntil(
+            clock, [&] { return script->drawn == 3; }, 300, 0.01));
+        const auto start = camera->ghost->getPosition();
+        EXPECT_NEAR(start.x, c.from.x, 1e-6) << c.draws[0];
+        EXPECT_NEAR(start.y, c.from.y, 1e-6) << c.draws[0];
+        clock.advance(0.7, 0.05);  // the dash ends before the next one
+        EXPECT_NEAR(camera->ghost->getPosition().x, c.to.x, 1e-6) << c.draws[0];
+        EXPECT_NEAR(camera->ghost->getPosition().y, c.to.y, 1e-6) << c.draws[0];
+        script->draws.clear();
+    }
+    camera->close();
+    clock.advance(0.5, 0.02);
 }
 
 TEST_F(ExploreTest, APhoneCameraThatFailsAlertsAndFightsWithoutAPicture) {
@@ -343,16 +462,10 @@ TEST_F(ExploreTest, APhoneCameraThatFailsAlertsAndFightsWithoutAPicture) {
 }
 
 TEST_F(ExploreTest, APhonesFramesCoverTheScreenUntilTheScanAndTheLastOneIsTheFightsPicture) {
-    asPhone(platform::PlatformKind::Android);
-    bridge.answer(platform::Camera::kAndroidClass, "show", platform::NativeResult{true, nullptr});
-    bridge.answer(platform::Camera::kAndroidClass, "close", platform::NativeResult{true, nullptr});
     const auto view = openExplore();
     ASSERT_TRUE(view);
-    view->onExplore(2);
-    ASSERT_TRUE(until([&] { return !bridge.callsOf("show").empty(); }));
-    const auto show = bridge.callsOf("show").at(0);
-    show.callback()({0});
-    ASSERT_TRUE(until([] { return cameraScene() != nullptr; }));
+    const auto show = openPhoneCamera(*view);
+    ASSERT_TRUE(cameraScene());
     const auto camera = cameraScene();
     EXPECT_FALSE(camera->getNode("explore_btn")->isVisible());  // a phone looks for 4 s first
     EXPECT_EQ(text(*camera, "tips_txt"), qz::ExploreCameraView::kMoveTip);
@@ -388,6 +501,30 @@ TEST_F(ExploreTest, APhonesFramesCoverTheScreenUntilTheScanAndTheLastOneIsTheFig
     clock.advance(0.5, 0.02);
     EXPECT_FALSE(cameraScene());
     EXPECT_FALSE(driver->camera_texture2d);
+}
+
+TEST_F(ExploreTest, AFrameAfterTheCameraSceneIsGoneReachesNobody) {
+    const auto view = openExplore();
+    ASSERT_TRUE(view);
+    const auto show = openPhoneCamera(*view);
+    ASSERT_TRUE(cameraScene());
+    std::weak_ptr<qz::ExploreCameraView> gone = cameraScene();
+    const auto* camera = platform::Director::shared().getRunningScene();
+    // The scene goes without the view's close: the preview is still running.
+    platform::Director::shared().popScene();
+    clock.advance(0.1, 0.02);
+    ASSERT_NE(platform::Director::shared().getRunningScene(), camera);
+    ASSERT_TRUE(gone.expired());
+    EXPECT_TRUE(bridge.callsOf("close").empty());
+
+    const auto texture = platform::TextureCache::shared().addTexture("camera-late", 640, 480);
+    const long holders = texture.use_count();
+    const auto& frames = std::get<platform::NativeCallback>(show.arguments.at(1));
+    frames({"camera-late", 800});
+    clock.advance(0.1, 0.02);
+    EXPECT_EQ(texture.use_count(), holders);  // nobody kept it to draw
+    for (const auto& sprite : shown<platform::Sprite>()) EXPECT_NE(sprite->getTexture(), texture);
+    EXPECT_FALSE(view->fight);
 }
 
 // The whole road by touch: the city, the explore page, the fight (and before it the desktop camera

@@ -144,6 +144,27 @@ TEST_F(WorldBossTest, TheOpeningReplyFillsThePage) {
     EXPECT_FALSE(view->boss);
 }
 
+TEST_F(WorldBossTest, ABossRecordWithoutItsFieldsShowsAClosedEmptyEvent) {
+    const auto view = openBoss();
+    ASSERT_TRUE(view);
+    for (const Json& record : {Json::object(), Json{{"status", 1}}, Json{{"status", 3}, {"lasttime", 10}}}) {
+        SCOPED_TRACE(record.dump());
+        view->loadInfo(record);
+        clock.advance(2, 0.1);
+        EXPECT_FALSE(view->opened);
+        EXPECT_TRUE(shown(*view, "closed_sp"));
+        EXPECT_EQ(text(*view, "rate"), "0/0");
+        EXPECT_DOUBLE_EQ(view->bar->getPercentage(), 0);
+        EXPECT_EQ(text(*view, "attack_info"), "0(0.00%)");
+        EXPECT_EQ(text(*view, "time"), "00:00:00");
+        EXPECT_EQ(text(*view, "top3_txt"), "虚位以待");
+        EXPECT_EQ(text(*view, "kill_txt"), "虚位以待");
+        EXPECT_FALSE(view->boss);
+    }
+    EXPECT_EQ(sent("WORLDBOSS.revive"), 0u);  // a closed event's cooldown does not count down
+    EXPECT_EQ(sent("WORLDBOSS.fightWorldBoss"), 0u);
+}
+
 TEST_F(WorldBossTest, TheCooldownCountsOnlyWhileOpenAndEndsInAFreeRevive) {
     Json cooling = AdventureFixtures::bossOpen();
     cooling["lasttime"] = 10;
@@ -302,8 +323,13 @@ TEST_F(WorldBossTest, OnlyThePageThatAttackedAnswersTheReplayAndItsPopupContinue
     EXPECT_EQ(text(*popup, "total_damage"), "1000");  // the data push after the attack
     EXPECT_EQ(sent("ARENA.enter"), arenaLoads);       // the arena did not answer
     EXPECT_TRUE(view->attacking);
-    popup->emit("close");  // a tap outside raises the same
-    popup->emit("close");
+    clock.advance(0.5, 0.02);  // the replay's opening overlay has gone
+    platform::TouchInjector finger;
+    finger.tap({5, 5});  // on the mask, outside the popup
+    clock.advance(0.5, 0.02);
+    EXPECT_FALSE(NodeSearch::inRunningScene<qz::BossAwardView>());
+    EXPECT_EQ(continued, 1);
+    popup->emit("close");  // as its close button does: nothing more
     clock.advance(0.5, 0.02);
     EXPECT_EQ(continued, 1);
     EXPECT_FALSE(view->attacking);
