@@ -25,6 +25,7 @@
 #include "platform/VirtualClock.h"
 #include "platform/Zlib.h"
 #include "platform/scene/Director.h"
+#include "scenes/GameHooks.h"
 #include "scenes/LoadingGame.h"
 #include "scenes/LoginScene.h"
 #include "scenes/MainScene.h"
@@ -83,6 +84,14 @@ struct World {
         servlets.collection.cards = cards;
 
         qz::Wiring::install();
+        // The figure ends where the loading hands over to EnterGame's main city: the city's own build
+        // is timed apart. The start-up's own opener still opens it.
+        auto openCity = qz::GameHooks::shared().showMainScene;
+        qz::GameHooks::shared().showMainScene = [this, openCity] {
+            enteredCity = threadCpu();
+            serverAtCity = serverCpu;
+            openCity();
+        };
         qz::Entry::runStage(qz::Entry::kApp);
         frames([] {
             return std::dynamic_pointer_cast<qz::LoginScene>(platform::Director::shared().getRunningScenePtr()) !=
@@ -118,6 +127,7 @@ struct World {
     testsupport::TestGameServer game;
     testsupport::GameServerServlets servlets;
     double serverCpu = 0;
+    double enteredCity = 0, serverAtCity = 0;
     std::int64_t framesRun = 0;
 };
 
@@ -126,9 +136,10 @@ World& world() {
     return shared;
 }
 
-// One loading, from the role's entry to the main city, less the server's share; the replies it
-// got are kept (service, record) for the reference.
-double loadOnce(std::vector<std::pair<std::string, Json>>* replies) {
+// One loading, from the role's entry to EnterGame's opening of the main city, less the server's
+// share; the replies it got are kept (service, record) for the reference, and the city's build
+// until it runs is added to `city`.
+double loadOnce(std::vector<std::pair<std::string, Json>>* replies, double* city = nullptr) {
     World& w = world();
     std::size_t first = w.game.requests().size();
     qz::Callback heard;
@@ -142,7 +153,8 @@ double loadOnce(std::vector<std::pair<std::string, Json>>* replies) {
     qz::LoadingGame::show();
     w.clock.advance(1.0 / 60);
     w.frames([] { return World::isCity(); });
-    const double spent = threadCpu() - before - (w.serverCpu - server);
+    const double spent = w.enteredCity - before - (w.serverAtCity - server);
+    if (city) *city += threadCpu() - w.enteredCity - (w.serverCpu - w.serverAtCity);
     if (replies) {
         session->unbind(qz::SocketController::kGlobal, heard);
         const auto& requests = w.game.requests();
@@ -170,11 +182,11 @@ void BM_LoadingAgainstItsReceivePath(benchmark::State& state) {
     for (int i = 0; i < 120; ++i) w.clock.advance(1.0 / 60);
     const double idleFrame = (threadCpu() - idleBefore) / 120;
 
-    double loading = 0, receive = 0;
+    double loading = 0, receive = 0, city = 0;
     std::int64_t runs = 0;
     const std::int64_t framesBefore = w.framesRun;
     for (auto _ : state) {
-        loading += loadOnce(nullptr);
+        loading += loadOnce(nullptr, &city);
         const double before = threadCpu();
         for (const auto& body : frames) {
             const auto inflated = platform::zlib::inflate(body, 64u << 20);
@@ -185,6 +197,7 @@ void BM_LoadingAgainstItsReceivePath(benchmark::State& state) {
     }
     state.counters["loading_ms"] = loading / static_cast<double>(runs) * 1e3;
     state.counters["receive_ms"] = receive / static_cast<double>(runs) * 1e3;
+    state.counters["city_ms"] = city / static_cast<double>(runs) * 1e3;
     state.counters["replies"] = static_cast<double>(frames.size());
     state.counters["rest_over_receive"] = (loading - receive) / receive;
     state.counters["frames"] = static_cast<double>(w.framesRun - framesBefore) / static_cast<double>(runs);
