@@ -93,7 +93,9 @@ void Effect::distribute(BattleContext& ctx, const SkillModels& skill,
                 if (u != &caster) candidates->push_back(u);
             random.shuffle(*candidates);
             for (std::size_t i = 0, n = count(e->effect_num, candidates->size()); i < n; ++i) {
-                EffectInstance& copy = applied.emplace_back(inst);
+                EffectInstance& copy = applied.emplace_back();
+                copy.effect = e;
+                copy.amount = e->amount;
                 ctx.nextEffectId(&copy.id);
                 take(*(*candidates)[i], copy, true);
             }
@@ -112,7 +114,9 @@ void Effect::distribute(BattleContext& ctx, const SkillModels& skill,
                 FightUnit* t = targets[order[k]];
                 const HitRecord& h = hits[order[k]];
                 if (t->isGod() || h.is_miss) continue;
-                EffectInstance& copy = applied.emplace_back(inst);
+                EffectInstance& copy = applied.emplace_back();
+                copy.effect = e;
+                copy.amount = e->amount;
                 ctx.nextEffectId(&copy.id);
                 copy.damage = h.damage;
                 take(*t, copy, false);

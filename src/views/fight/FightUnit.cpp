@@ -216,7 +216,7 @@ void FightUnit::refreshEffects(std::vector<EffectInstance>& shown) {
     bool changed = false;
     for (EffectInstance& inst : take_effects) {
         if (inst.effect->occasion != 2) continue;
-        EffectInstance copy = inst;
+        EffectInstance& copy = shown.emplace_back(inst);
         if (const auto impact = Effect::impactOf(inst, *this)) {
             attributeOf(*inst.effect) += *impact;
             copy.hasImpact = true;
@@ -225,7 +225,6 @@ void FightUnit::refreshEffects(std::vector<EffectInstance>& shown) {
             changed = true;
         }
         copy.unit_id = id;
-        shown.push_back(std::move(copy));
     }
     if (changed) save();
 }

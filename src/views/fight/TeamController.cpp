@@ -165,7 +165,7 @@ void TeamController::removeExpireEffects(std::vector<EffectInstance>& out, TeamC
         for (const auto& c : side->units()) c->markDue();
     for (const FightUnitModels* side : {&models, &enemy.models})
         for (const auto& u : side->units()) {
-            if (u->isDie() || u->take_effects.empty() || !u->mayExpire()) continue;
+            if (!u->mayExpire() || u->take_effects.empty() || u->isDie()) continue;
             u->removeExpireEffects(out);
         }
 }
