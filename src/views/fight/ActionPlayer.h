@@ -23,6 +23,6 @@ public:
 };
 
 using PlayerFactory = std::function<std::unique_ptr<ActionPlayer>(
-    FightController& controller, FightUnitModels& own, FightUnitModels& enemy, FightView& view, ActionRecord record)>;
+    FightController& controller, FightUnitModels& own, FightUnitModels& enemy, FightView& view, ActionRecord&& record)>;
 
 }  // namespace qz::fight

@@ -15,10 +15,17 @@ long BattleContext::nextUnitNumber(const FightUnitModels& store) {
 }
 
 std::string BattleContext::nextEffectId() {
-    // Written in place: the text fits a string's own buffer, so nothing is allocated or moved twice.
+    std::string id;
+    nextEffectId(&id);
+    return id;
+}
+
+void BattleContext::nextEffectId(std::string* id) {
+    ++effectCounter_;
+    if (!id) return;
     char text[32] = "effect_";
-    const auto end = std::to_chars(text + 7, text + sizeof text, ++effectCounter_).ptr;
-    return std::string(text, end);
+    const auto end = std::to_chars(text + 7, text + sizeof text, effectCounter_).ptr;
+    id->assign(text, end);
 }
 
 const SkillModels* BattleContext::skill(long id) {
@@ -66,6 +73,48 @@ void BattleContext::forgetTables() {
 FightUnit* BattleContext::findUnit(std::string_view id) const {
     if (FightUnit* u = NpcModels.find(id)) return u;
     return HeroModels.find(id);
+}
+
+BattleContext::UnitList::UnitList(BattleContext& ctx) : ctx_(ctx) {
+    if (ctx_.spareLists_.empty()) return;
+    list_ = std::move(ctx_.spareLists_.back());
+    ctx_.spareLists_.pop_back();
+}
+
+BattleContext::UnitList::~UnitList() {
+    list_.clear();
+    ctx_.spareLists_.push_back(std::move(list_));
+}
+
+void BattleContext::takeRecord(ActionRecord& record) {
+    if (spareRecords_.empty()) return;
+    RecordLists& spare = spareRecords_.back();
+    record.under_atkers.swap(spare.under_atkers);
+    record.take_effects.swap(spare.take_effects);
+    record.less_effects.swap(spare.less_effects);
+    spareRecords_.pop_back();
+}
+
+void BattleContext::giveBack(ActionRecord&& record) {
+    RecordLists& kept = spareRecords_.emplace_back();
+    kept.under_atkers.swap(record.under_atkers);
+    kept.take_effects.swap(record.take_effects);
+    kept.less_effects.swap(record.less_effects);
+    kept.under_atkers.clear();
+    kept.take_effects.clear();
+    kept.less_effects.clear();
+}
+
+std::vector<EffectInstance> BattleContext::takeEffectList() {
+    if (spareEffectLists_.empty()) return {};
+    std::vector<EffectInstance> list = std::move(spareEffectLists_.back());
+    spareEffectLists_.pop_back();
+    return list;
+}
+
+void BattleContext::giveBack(std::vector<EffectInstance>&& effects) {
+    spareEffectLists_.push_back(std::move(effects));
+    spareEffectLists_.back().clear();
 }
 
 BattleContext::Snapshot BattleContext::snapshot() const {

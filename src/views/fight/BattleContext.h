@@ -6,6 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "views/fight/ActionRecord.h"
 #include "views/fight/FightConfig.h"
 #include "views/fight/FightGuardSource.h"
 #include "views/fight/FightRandom.h"
@@ -42,6 +43,8 @@ public:
     std::uint64_t unitsGeneration() const { return unitsGeneration_; }
     void unitsChanged() { ++unitsGeneration_; }
     std::string nextEffectId();
+    // The same, written into `id` (its storage kept); an empty `id` only moves the counter on.
+    void nextEffectId(std::string* id);
     // Compiled once; nullptr for id 0. An id without a row (or a malformed row) is an error.
     const SkillModels* skill(long id);
     const SkillEffectModels* effect(long id);
@@ -51,6 +54,31 @@ public:
     void forgetTables();
     // NpcModels first, then HeroModels.
     FightUnit* findUnit(std::string_view id) const;
+
+    // A unit list on loan from the context's spares: the short-lived lists of an action (targets,
+    // shuffles) keep their storage from action to action. Actions nest (a pet's cast inside an
+    // action's step), so each loan is a list of its own.
+    class UnitList {
+    public:
+        explicit UnitList(BattleContext& ctx);
+        ~UnitList();
+        UnitList(const UnitList&) = delete;
+        UnitList& operator=(const UnitList&) = delete;
+        std::vector<FightUnit*>& operator*() { return list_; }
+        std::vector<FightUnit*>* operator->() { return &list_; }
+
+    private:
+        BattleContext& ctx_;
+        std::vector<FightUnit*> list_;
+    };
+    // Gives an empty action record the storage of the lists of one handed back.
+    void takeRecord(ActionRecord& record);
+    // Records whose fight is over (FightSim's between seeds): their lists, emptied, serve the next
+    // actions (only the lists move: no texts).
+    void giveBack(ActionRecord&& record);
+    // The same for a list of effects (a round's).
+    std::vector<EffectInstance> takeEffectList();
+    void giveBack(std::vector<EffectInstance>&& effects);
 
     class Snapshot {
     public:
@@ -68,6 +96,15 @@ private:
     long npcCounter_ = 0;
     long effectCounter_ = 1;
     std::uint64_t unitsGeneration_ = 1;  // the first effect id drawn is effect_2
+    std::vector<std::vector<FightUnit*>> spareLists_;
+    class RecordLists {
+    public:
+        std::vector<HitRecord> under_atkers;
+        std::vector<EffectInstance> take_effects;
+        std::vector<EffectInstance> less_effects;
+    };
+    std::vector<RecordLists> spareRecords_;
+    std::vector<std::vector<EffectInstance>> spareEffectLists_;
     std::unordered_map<long, SkillModels> skills_;
     std::unordered_map<long, SkillEffectModels> effects_;
     // By unit (store and number: no text to build per action) and skill.

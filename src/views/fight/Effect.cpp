@@ -1,7 +1,9 @@
 #include "views/fight/Effect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "views/fight/BattleContext.h"
 #include "views/fight/FightUnit.h"
@@ -47,8 +49,17 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
                                                const std::vector<FightUnit*>& targets,
                                                const std::vector<HitRecord>& hits) {
     std::vector<EffectInstance> applied;
-    if (!effects.empty())
-        applied.reserve(effects.size() * std::max<std::size_t>(1, std::max(targets.size(), members.size())));
+    distribute(ctx, skill, effects, caster, members, targets, hits, applied);
+    return applied;
+}
+
+void Effect::distribute(BattleContext& ctx, const SkillModels& skill,
+                        const std::vector<const SkillEffectModels*>& effects, FightUnit& caster,
+                        const std::vector<FightUnit*>& members, const std::vector<FightUnit*>& targets,
+                        const std::vector<HitRecord>& hits, std::vector<EffectInstance>& applied) {
+    if (effects.empty()) return;
+    applied.reserve(applied.size() +
+                    effects.size() * std::max<std::size_t>(1, std::max(targets.size(), members.size())));
     FightRandom& random = ctx.random();
     const auto count = [](double n, std::size_t size) {
         return n <= 0 ? std::size_t{0} : std::min(size, static_cast<std::size_t>(n));
@@ -70,37 +81,48 @@ std::vector<EffectInstance> Effect::distribute(BattleContext& ctx, const SkillMo
         EffectInstance inst;
         inst.effect = e;
         inst.amount = e->amount;
-        inst.id = ctx.nextEffectId();
+        // Every effect draws an id; scopes 2 and 3 show copies with ids of their own.
+        ctx.nextEffectId(e->effect_scope == 1 ? &inst.id : nullptr);
         if (e->effect_scope == 1) {
             for (const HitRecord& h : hits) inst.damage += h.damage;
             take(caster, inst, true);
         } else if (e->effect_scope == 2) {
-            std::vector<FightUnit*> candidates;
-            candidates.reserve(skill.type == 3 ? targets.size() : members.size());
+            // On loan: a pet's cast may nest inside `take` and distribute its own effects.
+            BattleContext::UnitList candidates(ctx);
             for (FightUnit* u : skill.type == 3 ? targets : members)
-                if (u != &caster) candidates.push_back(u);
-            random.shuffle(candidates);
-            for (std::size_t i = 0, n = count(e->effect_num, candidates.size()); i < n; ++i) {
-                EffectInstance& copy = applied.emplace_back(inst);
-                copy.id = ctx.nextEffectId();
-                take(*candidates[i], copy, true);
+                if (u != &caster) candidates->push_back(u);
+            random.shuffle(*candidates);
+            for (std::size_t i = 0, n = count(e->effect_num, candidates->size()); i < n; ++i) {
+                EffectInstance& copy = applied.emplace_back();
+                copy.effect = e;
+                copy.amount = e->amount;
+                ctx.nextEffectId(&copy.id);
+                take(*(*candidates)[i], copy, true);
             }
         } else if (e->effect_scope == 3) {
-            std::vector<std::size_t> order(targets.size());
+            // A store holds a handful of units: the order fits on the stack.
+            std::array<std::size_t, 16> onStack{};
+            std::vector<std::size_t> onHeap;
+            std::span<std::size_t> order(onStack.data(), targets.size());
+            if (targets.size() > onStack.size()) {
+                onHeap.resize(targets.size());
+                order = onHeap;
+            }
             for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
             random.shuffle(order);
             for (std::size_t k = 0, n = count(e->effect_num, order.size()); k < n; ++k) {
                 FightUnit* t = targets[order[k]];
                 const HitRecord& h = hits[order[k]];
                 if (t->isGod() || h.is_miss) continue;
-                EffectInstance& copy = applied.emplace_back(inst);
-                copy.id = ctx.nextEffectId();
+                EffectInstance& copy = applied.emplace_back();
+                copy.effect = e;
+                copy.amount = e->amount;
+                ctx.nextEffectId(&copy.id);
                 copy.damage = h.damage;
                 take(*t, copy, false);
             }
         }
     }
-    return applied;
 }
 
 }  // namespace qz::fight

@@ -22,6 +22,11 @@ public:
                                                   FightUnit& caster, const std::vector<FightUnit*>& members,
                                                   const std::vector<FightUnit*>& targets,
                                                   const std::vector<HitRecord>& hits);
+    // The same, appending to `applied` (the action being built).
+    static void distribute(BattleContext& ctx, const SkillModels& skill,
+                           const std::vector<const SkillEffectModels*>& effects, FightUnit& caster,
+                           const std::vector<FightUnit*>& members, const std::vector<FightUnit*>& targets,
+                           const std::vector<HitRecord>& hits, std::vector<EffectInstance>& applied);
     // (attribute name, sign).
     static std::optional<std::pair<std::string, int>> getImpactAttribute(const SkillEffectModels& effect);
     // (value, attribute name), computed from the unit's current values.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "views/fight/SkillEffectModels.h"
 
@@ -29,7 +30,8 @@ public:
     std::string unit_id;
     bool hasImpact = false;
     bool indexed = false;  // in its caster's expiry index (applied by `setEffect` from a unit in a store)
-    std::string impact_attribute;
+    // The attribute name of `effect` (or a text of static storage): no copy per instance.
+    std::string_view impact_attribute;
     double impact_value = 0;
 
     long baseId() const { return effect->id; }

@@ -35,7 +35,8 @@ FightController::FightController(BattleContext& ctx, FightView& view, FightEvent
 
     if (FightUnit* pet = hero.getFairy()) {
         pet->onChange = [this](FightUnit& p) { ownPetChanged(p); };
-        view_->loadLeftFairySkills(pet->getFairySkills());
+        static const Json none = Json::array();
+        view_->loadLeftFairySkills(pet->fairySkills ? *pet->fairySkills : none);
         view_->setLeftFairy(*pet);
         view_->onDoFairySkill([this, alive = life_.token()](long skillId) {
             if (!alive.alive() || released_) return;
@@ -79,9 +80,11 @@ void FightController::start() {
 
 bool FightController::beginRound() {
     shot_queue.clear();
-    std::vector<FightUnit*> order = ctx_.HeroModels.all_members();
-    const std::vector<FightUnit*> npcs = ctx_.NpcModels.all_members();
-    order.insert(order.end(), npcs.begin(), npcs.end());
+    std::vector<FightUnit*>& order = order_;
+    order.clear();
+    for (const FightUnitModels* side : {&ctx_.HeroModels, &ctx_.NpcModels})
+        for (const auto& u : side->units())
+            if (!u->isFairy) order.push_back(u.get());
     // Equal speeds keep HeroModels before NpcModels, each in store order.
     std::stable_sort(order.begin(), order.end(),
                      [](const FightUnit* a, const FightUnit* b) { return (*a)[FightUnit::sp] > (*b)[FightUnit::sp]; });
@@ -103,7 +106,7 @@ bool FightController::beginRound() {
         FightLogEntry& entry = log_->emplace_back();
         entry.kind = FightLogEntry::Kind::RoundEffects;
         entry.effects = std::move(shown_);
-        shown_.clear();
+        shown_ = ctx_.takeEffectList();
     }
     view_->updateRound(roundIndex, roundCount);
     if (isOver()) {
@@ -141,9 +144,9 @@ void FightController::nextAction() {
     inNext_ = false;
 }
 
-void FightController::play(TeamController& side, TeamController& enemy, ActionRecord record) {
+void FightController::play(TeamController& side, TeamController& enemy, ActionRecord&& record, const FightUnit* actor) {
     if (released_) return;
-    FightUnit* actor = ctx_.findUnit(record.atker_id);
+    if (!actor) actor = ctx_.findUnit(record.atker_id);
     const bool advance = record.advance_skill;
     const bool pet = actor && actor->isFairy;
     const bool ownPet = pet && actor->is_own_fairy;

@@ -45,7 +45,8 @@ public:
     std::unique_ptr<TeamController> pNpc;
 
     // Used by the team controllers and the players.
-    void play(TeamController& side, TeamController& enemy, ActionRecord record);
+    // `actor`, when the caller has it, saves finding the record's attacker by id.
+    void play(TeamController& side, TeamController& enemy, ActionRecord&& record, const FightUnit* actor = nullptr);
     bool isOver() const;
     int runningPlayers() const { return running_; }
     bool isAnimalSkilling() const { return petsPlaying_ > 0; }
@@ -72,6 +73,7 @@ private:
     PlayerFactory players_;
     FightLog* log_;
     std::vector<EffectInstance> shown_;  // the round-start effects, kept for their capacity
+    std::vector<FightUnit*> order_;      // a round's turn order, kept for its capacity
     class Playing {
     public:
         std::unique_ptr<ActionPlayer> player;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     // Fisher-Yates from the last place.
     template <class T>
     void shuffle(std::vector<T>& items) {
+        shuffle(std::span<T>(items));
+    }
+    template <class T>
+    void shuffle(std::span<T> items) {
         for (std::size_t i = items.size(); i-- > 1;) {
             const auto j = static_cast<std::size_t>(uniform() * static_cast<double>(i + 1));
             std::swap(items[i], items[j < i + 1 ? j : i]);

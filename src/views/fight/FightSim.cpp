@@ -21,6 +21,11 @@ const FightLog& FightSim::run(std::uint64_t seed) {
     ctx_.restore(loaded_);
     ctx_.seed(seed);
     events_.events.clear();
+    // The last fight's records lend their storage to this one's actions.
+    for (FightLogEntry& entry : log_) {
+        if (entry.kind == FightLogEntry::Kind::Action) ctx_.giveBack(std::move(entry.action));
+        if (entry.kind == FightLogEntry::Kind::RoundEffects) ctx_.giveBack(std::move(entry.effects));
+    }
     log_.clear();
     const bool wasAuto = FightController::is_auto();
     FightController::is_auto() = options_.autoMode;

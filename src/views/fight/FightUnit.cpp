@@ -1,6 +1,7 @@
 #include "views/fight/FightUnit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "views/fight/BattleContext.h"
@@ -111,11 +112,16 @@ bool FightUnit::canBlock(const FightUnit& t, FightRandom& random) const {
 }
 
 HitRecord FightUnit::getSkillDamage(const SkillModels& s, const FightUnit& t, FightRandom& random) const {
+    HitRecord h;
+    getSkillDamage(s, t, random, h);
+    return h;
+}
+
+void FightUnit::getSkillDamage(const SkillModels& s, const FightUnit& t, FightRandom& random, HitRecord& h) const {
     const bool big = s.is_nb;
     const double base = std::floor(stat[atk] + 0.5);
     const double e = stat[energy];
     const auto bonus = [&](double v) { return !big || e <= 100 ? v : e <= 125 ? v * 1.11 : v * 1.16; };
-    HitRecord h;
     h.skill_type = s.type;
     h.base_atk = stat[atk];
     h.damage = base;
@@ -128,17 +134,17 @@ HitRecord FightUnit::getSkillDamage(const SkillModels& s, const FightUnit& t, Fi
         }
         h.damage = d;
         h.is_cure = true;
-        return h;
+        return;
     }
     if (t.isGod()) {
         h.is_god = true;
         h.damage = 0;
-        return h;
+        return;
     }
     if (!canAtk(t, random)) {
         h.is_miss = true;
         h.damage = 0;
-        return h;
+        return;
     }
     double d = base;
     if (!isFairy) {
@@ -157,12 +163,14 @@ HitRecord FightUnit::getSkillDamage(const SkillModels& s, const FightUnit& t, Fi
     d = d + stat[hurt] - t[avoid];
     if (d < 1) d = stat[atk] * 0.1;
     h.damage = -d;
-    return h;
 }
 
 const std::vector<long>& FightUnit::getAdditionEffects(long skillId) const {
     static const std::vector<long> none;
-    const auto it = addition_effects.find(std::to_string(skillId));
+    if (addition_effects.empty()) return none;
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, skillId).ptr;
+    const auto it = addition_effects.find(std::string_view(text, static_cast<std::size_t>(end - text)));
     return it == addition_effects.end() ? none : it->second;
 }
 
@@ -208,7 +216,7 @@ void FightUnit::refreshEffects(std::vector<EffectInstance>& shown) {
     bool changed = false;
     for (EffectInstance& inst : take_effects) {
         if (inst.effect->occasion != 2) continue;
-        EffectInstance copy = inst;
+        EffectInstance& copy = shown.emplace_back(inst);
         if (const auto impact = Effect::impactOf(inst, *this)) {
             attributeOf(*inst.effect) += *impact;
             copy.hasImpact = true;
@@ -217,7 +225,6 @@ void FightUnit::refreshEffects(std::vector<EffectInstance>& shown) {
             changed = true;
         }
         copy.unit_id = id;
-        shown.push_back(std::move(copy));
     }
     if (changed) save();
 }
@@ -228,9 +235,8 @@ std::vector<EffectInstance> FightUnit::removeExpireEffects() {
     return expired;
 }
 
-void FightUnit::markDue() const {
+void FightUnit::markDueNow() const {
     const double now = stat[attack_num];
-    if (casts_.empty() || (quietAt_ == now && !castsChanged_)) return;
     auto it =
         std::lower_bound(casts_.begin(), casts_.end(), now, [](const Cast& c, double due) { return c.due < due; });
     bool waiting = false;
@@ -251,10 +257,12 @@ void FightUnit::markDue() const {
 }
 
 void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
-    bool any = false;
+    // One pass: what stays moves up over what expired, in application order.
     std::size_t indexed = 0;
+    std::size_t kept = 0;
+    const std::size_t before = expired.size();
     const std::uint64_t generation = parent_->context().unitsGeneration();
-    for (std::size_t i = 0; i < take_effects.size();) {
+    for (std::size_t i = 0; i < take_effects.size(); ++i) {
         EffectInstance& inst = take_effects[i];
         const FightUnit* caster = inst.atker_unit;
         if (inst.atker_generation != generation) {
@@ -265,19 +273,19 @@ void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {
         }
         if (!caster || inst.attack_num + inst.amount != (*caster)[attack_num]) {
             if (inst.indexed) ++indexed;
-            ++i;
+            if (kept != i) take_effects[kept] = std::move(inst);
+            ++kept;
             continue;
         }
         if (inst.effect->effect_time == 2)
             if (const auto impact = Effect::impactOf(inst, *this)) attributeOf(*inst.effect) -= *impact;
         expired.push_back(std::move(inst));
         expired.back().unit_id = id;
-        take_effects.erase(take_effects.begin() + static_cast<std::ptrdiff_t>(i));
-        any = true;
     }
+    take_effects.resize(kept);
     indexedEffects_ = indexed;
     expiryDue_ = false;
-    if (any) save();
+    if (expired.size() != before) save();
 }
 
 }  // namespace qz::fight

@@ -77,7 +77,7 @@ public:
     bool is_own_fairy = false;
     std::shared_ptr<const Json> fairySkills;   // the pet's skill list (read-only, shared by copies)
     std::vector<EffectInstance> take_effects;  // in application order
-    std::map<std::string, std::vector<long>> addition_effects;
+    std::map<std::string, std::vector<long>, std::less<>> addition_effects;  // by skill id text
     std::function<void(FightUnit&)> onChange;  // the "change" notice; not copied by snapshots
 
     double& operator[](Stat s) { return stat[s]; }
@@ -106,6 +106,8 @@ public:
     bool canCrit(const FightUnit& target, FightRandom& random) const;
     bool canBlock(const FightUnit& target, FightRandom& random) const;
     HitRecord getSkillDamage(const SkillModels& skill, const FightUnit& target, FightRandom& random) const;
+    // The same into `h` (a new record, made in its place in the action's list).
+    void getSkillDamage(const SkillModels& skill, const FightUnit& target, FightRandom& random, HitRecord& h) const;
 
     const std::vector<long>& getAdditionEffects(long skillId) const;
     std::optional<EffectInstance> setEffect(EffectInstance instance, const FightUnit& caster, FightRandom& random);
@@ -117,7 +119,11 @@ public:
     // `markDue` marks the living holders of what this unit cast that is due now (the scan the mark
     // brings removes it), and `mayExpire` tells whether a scan of this unit's effects can find
     // anything to remove.
-    void markDue() const;
+    void markDue() const {
+        // Inline: most units have nothing new to mark at most checks.
+        if (casts_.empty() || (quietAt_ == stat[attack_num] && !castsChanged_)) return;
+        markDueNow();
+    }
     bool mayExpire() const { return expiryDue_ || take_effects.size() != indexedEffects_; }
     std::vector<EffectInstance> refreshEffects();
     std::vector<EffectInstance> removeExpireEffects();
@@ -135,6 +141,7 @@ private:
         long holderNumber = 0;
     };
     bool hasType(int type) const;
+    void markDueNow() const;
     // Sorted by `due`; an entry may outlive its effect (then it only costs a scan).
     mutable std::vector<Cast> casts_;
     std::size_t indexedEffects_ = 0;  // effects in `take_effects` that their caster's index has

@@ -196,9 +196,13 @@ FightUnit* FightUnitModels::getFairy() const {
 std::vector<FightUnit*> FightUnitModels::members() const {
     std::vector<FightUnit*> out;
     out.reserve(units_.size());
+    members(out);
+    return out;
+}
+
+void FightUnitModels::members(std::vector<FightUnit*>& out) const {
     for (const auto& u : units_)
         if (!u->isDie()) out.push_back(u.get());
-    return out;
 }
 
 std::vector<FightUnit*> FightUnitModels::all_members() const {

@@ -34,6 +34,8 @@ public:
 
     FightUnit* getFairy() const;
     std::vector<FightUnit*> members() const;
+    // The living members, appended to `out`.
+    void members(std::vector<FightUnit*>& out) const;
     std::vector<FightUnit*> all_members() const;
     FightUnit* findWithIndex(int position) const;
     FightUnit* find(std::string_view id) const;

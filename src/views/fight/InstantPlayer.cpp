@@ -4,7 +4,7 @@
 
 namespace qz::fight {
 
-InstantPlayer::InstantPlayer(FightController& controller, FightView& view, ActionRecord record, FightLog* log)
+InstantPlayer::InstantPlayer(FightController& controller, FightView& view, ActionRecord&& record, FightLog* log)
     : controller_(controller), view_(view), record_(std::move(record)), log_(log) {}
 
 void InstantPlayer::start() {
@@ -32,7 +32,7 @@ void InstantPlayer::finish() {
 }
 
 PlayerFactory InstantPlayer::factory(FightLog* log) {
-    return [log](FightController& c, FightUnitModels&, FightUnitModels&, FightView& v, ActionRecord record) {
+    return [log](FightController& c, FightUnitModels&, FightUnitModels&, FightView& v, ActionRecord&& record) {
         return std::make_unique<InstantPlayer>(c, v, std::move(record), log);
     };
 }

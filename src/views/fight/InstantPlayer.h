@@ -11,7 +11,7 @@ namespace qz::fight {
 // Plays an action in no time: it writes the record to the log and hands over at the next frame.
 class InstantPlayer : public ActionPlayer {
 public:
-    InstantPlayer(FightController& controller, FightView& view, ActionRecord record, FightLog* log);
+    InstantPlayer(FightController& controller, FightView& view, ActionRecord&& record, FightLog* log);
     void start() override;
     // A factory making instant players that write to `log` (may be null).
     static PlayerFactory factory(FightLog* log);

@@ -17,33 +17,37 @@ FightUnit* TeamController::getMember(int position) const {
 }
 
 std::vector<FightUnit*> TeamController::getTargets(const FightUnit& a, int range, double num) const {
+    std::vector<FightUnit*> out;
+    getTargets(a, range, num, out);
+    return out;
+}
+
+void TeamController::getTargets(const FightUnit& a, int range, double num, std::vector<FightUnit*>& out) const {
     const std::size_t n = num <= 0 ? 1 : static_cast<std::size_t>(num);
     const int line = a.isFairy ? 2 : (a.position % 2 == 1 ? 1 : 2);
-    std::vector<FightUnit*> out;
-    const auto take = [&](std::vector<FightUnit*>& v) {
-        if (v.size() > n) v.resize(n);
-        return std::move(v);
+    out.clear();
+    const auto take = [&] {
+        if (out.size() > n) out.resize(n);
     };
+    // A pet is never among the living members, so they are the ordinary units.
     switch (range) {
         case 1:
-            out.reserve(2);
             for (int g = 0; g < 3; ++g) {
                 FightUnit* first = getMember(g * 2 + line);
                 FightUnit* second = getMember(g * 2 + 3 - line);
                 if (!first && !second) continue;
                 if (first) out.push_back(first);
                 if (second) out.push_back(second);
-                return take(out);
+                take();
+                return;
             }
-            return out;
-        case 2: {
-            out = models.members();
-            std::erase_if(out, [](FightUnit* u) { return u->isFairy; });
+            return;
+        case 2:
+            models.members(out);
             models.context().random().shuffle(out);
-            return take(out);
-        }
+            take();
+            return;
         case 3: {
-            out.reserve(3);
             int picked = 1;
             for (int g = 0, found = 0; g < 3 && !found; ++g)
                 for (int l : {line, 3 - line})
@@ -54,23 +58,23 @@ std::vector<FightUnit*> TeamController::getTargets(const FightUnit& a, int range
                     }
             for (int g = 0; g < 3; ++g)
                 if (FightUnit* u = getMember(g * 2 + picked)) out.push_back(u);
-            return take(out);
+            take();
+            return;
         }
         case 4:
-            out = models.members();
-            std::erase_if(out, [](FightUnit* u) { return u->isFairy; });
-            return out;
+            models.members(out);
+            return;
         case 5: {
-            out = models.members();
-            std::erase_if(out, [](FightUnit* u) { return u->isFairy; });
+            models.members(out);
             const auto share = [](const FightUnit* u) {
                 return (*u)[FightUnit::totalHp] > 0 ? (*u)[FightUnit::hp] / (*u)[FightUnit::totalHp] : 0.0;
             };
             std::stable_sort(out.begin(), out.end(), [&](FightUnit* x, FightUnit* y) { return share(x) < share(y); });
-            return take(out);
+            take();
+            return;
         }
         default:
-            return out;
+            return;
     }
 }
 
@@ -82,7 +86,7 @@ bool TeamController::doAtk(FightUnit& unit, TeamController& enemy) {
             std::optional<ActionRecord> record = makeAtk(unit, enemy, *h);
             if (!record) return false;
             record->advance_skill = true;
-            playActions(std::move(*record), enemy);
+            playActions(std::move(*record), enemy, &unit);
             return true;
         }
     }
@@ -90,7 +94,7 @@ bool TeamController::doAtk(FightUnit& unit, TeamController& enemy) {
     if (!c) return false;
     std::optional<ActionRecord> record = makeAtk(unit, enemy, *c);
     if (!record) return false;
-    playActions(std::move(*record), enemy);
+    playActions(std::move(*record), enemy, &unit);
     return true;
 }
 
@@ -102,25 +106,31 @@ bool TeamController::doSkill(FightUnit& pet, TeamController& target, long skillI
     if (!record) return false;
     record->advance_skill = true;
     record->user_trigger = true;
-    playActions(std::move(*record), target);
+    playActions(std::move(*record), target, &pet);
     return true;
 }
 
 std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController& enemy, const SkillModels& s) {
     BattleContext& ctx = models.context();
     TeamController& picked = s.type == 3 ? *this : enemy;
-    std::vector<FightUnit*> targets = picked.getTargets(a, s.range, s.num);
-    if (targets.empty()) return std::nullopt;
+    BattleContext::UnitList targetList(ctx);
+    const std::vector<FightUnit*>& targets = *targetList;
+    picked.getTargets(a, s.range, s.num, *targetList);
+    // One record, returned in place.
+    std::optional<ActionRecord> made;
+    if (targets.empty()) return made;
     if (FightUnit* pet = models.getFairy(); pet && pet != &a) {
         // May cast the pet's skill at once, before this action's rolls.
         (*pet)[FightUnit::energy] += ctx.config.FIGHT_ANIMAL_ADD_ANGER;
         pet->save();
     }
-    ActionRecord record;
+    ActionRecord& record = made.emplace();
+    ctx.takeRecord(record);
     std::vector<HitRecord>& hits = record.under_atkers;
     hits.reserve(targets.size());
     for (FightUnit* t : targets) {
-        HitRecord& h = hits.emplace_back(a.getSkillDamage(s, *t, ctx.random()));
+        HitRecord& h = hits.emplace_back();
+        a.getSkillDamage(s, *t, ctx.random(), h);
         t->addHp(h.damage);
         h.id = t->id;
         h.skill_id = s.id;
@@ -135,14 +145,15 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
     const std::vector<const SkillEffectModels*>& effects = ctx.skillEffectsOf(a, s);
     // Only a side-wide effect reads the living members: no list to make for the others.
     const bool sideWide = std::any_of(effects.begin(), effects.end(), [](auto* e) { return e->effect_scope == 2; });
-    record.take_effects =
-        Effect::distribute(ctx, s, effects, a, sideWide ? models.members() : std::vector<FightUnit*>{}, targets, hits);
+    BattleContext::UnitList members(ctx);
+    if (sideWide) models.members(*members);
+    Effect::distribute(ctx, s, effects, a, *members, targets, hits, record.take_effects);
     removeExpireEffects(record.less_effects, enemy);
     record.atker_id = a.id;
     record.skill_id = s.id;
     record.skill_name = s.name;
     record.add_energy = s.anger;
-    return record;
+    return made;
 }
 
 // Only the holders the casters' expiry index marks (or whose effects the index lacks) are scanned:
@@ -154,7 +165,7 @@ void TeamController::removeExpireEffects(std::vector<EffectInstance>& out, TeamC
         for (const auto& c : side->units()) c->markDue();
     for (const FightUnitModels* side : {&models, &enemy.models})
         for (const auto& u : side->units()) {
-            if (u->isDie() || u->take_effects.empty() || !u->mayExpire()) continue;
+            if (!u->mayExpire() || u->take_effects.empty() || u->isDie()) continue;
             u->removeExpireEffects(out);
         }
 }
@@ -178,8 +189,8 @@ void TeamController::refreshEffects(std::vector<EffectInstance>& out) {
     }
 }
 
-void TeamController::playActions(ActionRecord record, TeamController& enemy) {
-    controller.play(*this, enemy, std::move(record));
+void TeamController::playActions(ActionRecord&& record, TeamController& enemy, const FightUnit* actor) {
+    controller.play(*this, enemy, std::move(record), actor);
 }
 
 }  // namespace qz::fight

@@ -27,9 +27,11 @@ public:
     bool doSkill(FightUnit& pet, TeamController& target, long skillId);
     // The decided action, or nothing when the skill finds no target.
     std::optional<ActionRecord> makeAtk(FightUnit& attacker, TeamController& enemy, const SkillModels& skill);
-    void playActions(ActionRecord record, TeamController& enemy);
+    void playActions(ActionRecord&& record, TeamController& enemy, const FightUnit* actor = nullptr);
     // Picks among this side's living units.
     std::vector<FightUnit*> getTargets(const FightUnit& attacker, int range, double num) const;
+    // The same into `out` (emptied first).
+    void getTargets(const FightUnit& attacker, int range, double num, std::vector<FightUnit*>& out) const;
     // Round start: shows each unit's re-applied effects; returns them for the fight's log.
     // Both append to `out`; the expiry check covers this side, then `enemy`.
     void refreshEffects(std::vector<EffectInstance>& out);
