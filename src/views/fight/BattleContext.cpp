@@ -30,8 +30,15 @@ void BattleContext::nextEffectId(std::string* id) {
 
 const SkillModels* BattleContext::skill(long id) {
     if (id == 0) return nullptr;
+    // A fight asks for a handful of skills again and again: a direct-mapped table before the map.
+    // The map's nodes never move, so a remembered pointer holds until the rows are dropped.
+    SkillSlot& slot = skillSlots_[static_cast<std::size_t>(id) % skillSlots_.size()];
+    if (slot.skill && slot.id == id) return slot.skill;
     auto it = skills_.find(id);
-    if (it != skills_.end()) return &it->second;
+    if (it != skills_.end()) {
+        slot = SkillSlot{id, &it->second};
+        return &it->second;
+    }
     SkillModels s = SkillModels::find(tables, id);
     for (long e : s.effects) {
         const SkillEffectModels* compiled = effect(e);
@@ -62,11 +69,26 @@ const std::vector<const SkillEffectModels*>& BattleContext::skillEffectsOf(const
     return unitSkillEffects_.emplace(std::move(key), std::move(all)).first->second;
 }
 
+void BattleContext::markDueCasters() {
+    // A caster asked again while its list is walked goes on the next check's.
+    marking_.swap(toMark_);
+    toMark_.clear();
+    if (marksStale_) {
+        marksStale_ = false;
+        marking_.clear();
+        for (const FightUnitModels* side : {&HeroModels, &NpcModels})
+            for (const auto& u : side->units()) marking_.push_back(u.get());
+    }
+    for (const FightUnit* u : marking_) u->markDue();
+    marking_.clear();
+}
+
 void BattleContext::forgetTables() {
     HeroModels.destroyAll();
     NpcModels.destroyAll();
     unitSkillEffects_.clear();
     skills_.clear();
+    skillSlots_ = {};
     effects_.clear();
 }
 

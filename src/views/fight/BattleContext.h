@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,7 +42,15 @@ public:
     // Moves on whenever a unit is made or destroyed in either store: a unit pointer remembered at
     // one generation is valid while the generation stays.
     std::uint64_t unitsGeneration() const { return unitsGeneration_; }
-    void unitsChanged() { ++unitsGeneration_; }
+    void unitsChanged() {
+        ++unitsGeneration_;
+        marksStale_ = true;
+    }
+    // The casters an expiry check asks (`FightUnit::markDue`): those queued since the last check,
+    // or every unit of both stores once units were made, destroyed or restored.
+    void queueMark(const FightUnit& caster) { toMark_.push_back(&caster); }
+    void marksStale() { marksStale_ = true; }
+    void markDueCasters();
     std::string nextEffectId();
     // The same, written into `id` (its storage kept); an empty `id` only moves the counter on.
     void nextEffectId(std::string* id);
@@ -97,6 +106,9 @@ private:
     long effectCounter_ = 1;
     std::uint64_t unitsGeneration_ = 1;  // the first effect id drawn is effect_2
     std::vector<std::vector<FightUnit*>> spareLists_;
+    std::vector<const FightUnit*> toMark_;
+    std::vector<const FightUnit*> marking_;
+    bool marksStale_ = true;
     class RecordLists {
     public:
         std::vector<HitRecord> under_atkers;
@@ -106,6 +118,12 @@ private:
     std::vector<RecordLists> spareRecords_;
     std::vector<std::vector<EffectInstance>> spareEffectLists_;
     std::unordered_map<long, SkillModels> skills_;
+    class SkillSlot {
+    public:
+        long id = 0;
+        const SkillModels* skill = nullptr;
+    };
+    std::array<SkillSlot, 64> skillSlots_{};
     std::unordered_map<long, SkillEffectModels> effects_;
     // By unit (store and number: no text to build per action) and skill.
     std::map<std::tuple<const FightUnitModels*, long, long>, std::vector<const SkillEffectModels*>> unitSkillEffects_;

@@ -66,6 +66,7 @@ void FightUnit::save() {
     stat[hp] = std::clamp(stat[hp], 0.0, std::max(0.0, stat[totalHp]));
     if (stat[energy] < 0) stat[energy] = 0;
     if (isFairy && stat[energy] > 100) stat[energy] = 100;
+    if (!markQueued_ && mayBeDue()) queueMark();
     if (onChange) {
         auto notice = onChange;  // the listener may cast, which saves this unit again
         notice(*this);
@@ -200,6 +201,7 @@ bool FightUnit::takeEffect(EffectInstance& inst, const FightUnit& caster, FightR
                                          [](double due, const Cast& c) { return due < c.due; });
         caster.casts_.insert(at, cast);
         caster.castsChanged_ = true;
+        if (!caster.markQueued_) caster.queueMark();
         ++indexedEffects_;
     }
     take_effects.push_back(inst);
@@ -254,6 +256,13 @@ void FightUnit::markDueNow() const {
     // Nothing is due at this attack number until it moves on or this unit casts again.
     quietAt_ = waiting ? std::numeric_limits<double>::quiet_NaN() : now;
     castsChanged_ = false;
+    if (waiting) queueMark();  // asked again at every check until the holder is up or the number moves
+}
+
+void FightUnit::queueMark() const {
+    if (!parent_) return;  // in no store: no check reaches it
+    markQueued_ = true;
+    parent_->context().queueMark(*this);
 }
 
 void FightUnit::removeExpireEffects(std::vector<EffectInstance>& expired) {

@@ -119,9 +119,12 @@ public:
     // `markDue` marks the living holders of what this unit cast that is due now (the scan the mark
     // brings removes it), and `mayExpire` tells whether a scan of this unit's effects can find
     // anything to remove.
+    // Only the units on their context's list are asked (`BattleContext::markDueCasters`): a unit
+    // goes on it when a check could find something new (its attack number moved, it cast, or a
+    // holder of its was down at the last check).
     void markDue() const {
-        // Inline: most units have nothing new to mark at most checks.
-        if (casts_.empty() || (quietAt_ == stat[attack_num] && !castsChanged_)) return;
+        markQueued_ = false;
+        if (!mayBeDue()) return;
         markDueNow();
     }
     bool mayExpire() const { return expiryDue_ || take_effects.size() != indexedEffects_; }
@@ -141,7 +144,9 @@ private:
         long holderNumber = 0;
     };
     bool hasType(int type) const;
+    bool mayBeDue() const { return !casts_.empty() && (castsChanged_ || quietAt_ != stat[attack_num]); }
     void markDueNow() const;
+    void queueMark() const;
     // Sorted by `due`; an entry may outlive its effect (then it only costs a scan).
     mutable std::vector<Cast> casts_;
     std::size_t indexedEffects_ = 0;  // effects in `take_effects` that their caster's index has
@@ -149,6 +154,7 @@ private:
     // The attack number at which `casts_` has nothing due (NaN: none known).
     mutable double quietAt_ = std::numeric_limits<double>::quiet_NaN();
     mutable bool castsChanged_ = false;
+    mutable bool markQueued_ = false;  // on the context's list of casters to check
     FightUnitModels* parent_ = nullptr;
 };
 

@@ -279,6 +279,7 @@ void FightUnitModels::restore(const std::vector<FightUnit>& units, double combat
     // lists and texts keep their storage.
     if (units_.size() == units.size()) {
         for (std::size_t i = 0; i < units.size(); ++i) *units_[i] = units[i];
+        ctx_.marksStale();
     } else {
         units_.clear();
         for (const FightUnit& u : units) units_.push_back(std::make_unique<FightUnit>(u));

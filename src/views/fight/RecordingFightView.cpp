@@ -50,7 +50,15 @@ bool later(const auto& a, const auto& b) {
 
 void RecordingFightView::performWithDelay(std::function<void()> fn, double seconds) {
     if (!fn) return;
-    queue_.push_back(Delay{now_ + (seconds > 0 ? seconds : 0), seq_++, std::move(fn)});
+    std::size_t slot = slots_.size();
+    if (freeSlots_.empty()) {
+        slots_.push_back(std::move(fn));
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        slots_[slot] = std::move(fn);
+    }
+    queue_.push_back(Delay{now_ + (seconds > 0 ? seconds : 0), seq_++, slot});
     std::push_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
 }
 
@@ -62,10 +70,14 @@ FighterNode* RecordingFightView::getUnitById(const std::string& id) {
 bool RecordingFightView::runOne(double until) {
     if (queue_.empty() || queue_.front().at > until) return false;
     std::pop_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
-    Delay next = std::move(queue_.back());
+    const Delay next = queue_.back();
     queue_.pop_back();
     now_ = next.at;
-    next.fn();
+    // Out of its slot before it runs: the callback may ask for delays (and reuse the slot).
+    std::function<void()> fn = std::move(slots_[next.slot]);
+    slots_[next.slot] = nullptr;
+    freeSlots_.push_back(next.slot);
+    fn();
     return true;
 }
 

@@ -53,14 +53,18 @@ private:
     bool record_;
     double now_ = 0;
     std::uint64_t seq_ = 0;
+    // The heap holds only (at, seq, slot): the callbacks stay in their slots while the heap moves
+    // its entries, and a slot that ran serves the next delay.
     class Delay {
     public:
         double at = 0;
         std::uint64_t seq = 0;
-        std::function<void()> fn;
+        std::size_t slot = 0;
     };
     // A binary heap on (at, seq): the earliest first, equal times in the order they were asked.
     std::vector<Delay> queue_;
+    std::vector<std::function<void()>> slots_;
+    std::vector<std::size_t> freeSlots_;
     std::map<std::string, std::unique_ptr<RecordingFighterNode>> nodes_;
     std::function<void(long)> doFairySkill_;
 };

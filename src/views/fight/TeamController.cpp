@@ -161,8 +161,7 @@ std::optional<ActionRecord> TeamController::makeAtk(FightUnit& a, TeamController
 void TeamController::removeExpireEffects(std::vector<EffectInstance>& out, TeamController& enemy) {
     BattleContext& ctx = models.context();
     // A mark left on a holder that was not scanned (no effects left) only costs one scan later.
-    for (const FightUnitModels* side : {&ctx.HeroModels, &ctx.NpcModels})
-        for (const auto& c : side->units()) c->markDue();
+    ctx.markDueCasters();
     for (const FightUnitModels* side : {&models, &enemy.models})
         for (const auto& u : side->units()) {
             if (!u->mayExpire() || u->take_effects.empty() || u->isDie()) continue;
