@@ -2,6 +2,7 @@
 
 #include "FightFixture.h"
 #include "views/fight/Effect.h"
+#include "views/fight/FightController.h"
 
 namespace qz::fight::test {
 namespace {
@@ -138,6 +139,44 @@ TEST_F(EffectsTest, ExpiryIsExactEquality) {
         c[FightUnit::attack_num] = n;
         EXPECT_TRUE(t.removeExpireEffects().empty());
     }
+}
+
+// The side-wide check asks only casters whose number moved or who cast; one whose holder was down
+// when its effect fell due is asked again at every check until the holder is up.
+TEST_F(EffectsTest, ACheckReachesEffectsDueWhileTheirHolderWasDown) {
+    FightController& fc = b.make();
+    FightUnit& t = target();
+    FightUnit& c = caster();
+    SkillEffectModels e = effect("def", 1, 1, 5);
+    e.amount = 1;
+    apply(t, e);  // due at the caster's next number
+    std::vector<EffectInstance> out;
+    fc.pHero->removeExpireEffects(out, *fc.pNpc);
+    EXPECT_TRUE(out.empty());
+
+    t[FightUnit::hp] = 0;
+    t.save();
+    c.addAttackNum();
+    fc.pHero->removeExpireEffects(out, *fc.pNpc);
+    EXPECT_TRUE(out.empty()) << "a down holder keeps its effects";
+
+    t[FightUnit::hp] = 10;
+    t.save();
+    fc.pHero->removeExpireEffects(out, *fc.pNpc);  // the caster's number has not moved since
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].unit_id, t.id);
+    EXPECT_TRUE(t.take_effects.empty());
+
+    // The same after the stores are restored in place from a snapshot taken while the caster
+    // waited to be asked.
+    apply(t, e);
+    const BattleContext::Snapshot s = b.ctx->snapshot();
+    fc.pHero->removeExpireEffects(out, *fc.pNpc);
+    b.ctx->restore(s);
+    c.addAttackNum();
+    out.clear();
+    fc.pHero->removeExpireEffects(out, *fc.pNpc);
+    EXPECT_EQ(out.size(), 1u);
 }
 
 TEST_F(EffectsTest, APetsEffectsWithAmountNeverExpire) {
