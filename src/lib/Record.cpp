@@ -1,7 +1,6 @@
 #include "lib/Record.h"
 
 #include <algorithm>
-#include <cstring>
 #include <typeinfo>
 
 #include "lib/IdKey.h"
@@ -20,13 +19,6 @@ void checkKey(const Json& value, const char* what) {
     if (hasId(value) && !idKey(value)) {
         throw Error(std::string("a record's ") + what + " must be a number or a text, not " + value.type_name());
     }
-}
-
-// The first bytes of a name, zero-padded.
-std::uint64_t headOf(std::string_view name) {
-    std::uint64_t head = 0;
-    if (!name.empty()) std::memcpy(&head, name.data(), std::min(name.size(), sizeof head));
-    return head;
 }
 
 }  // namespace
@@ -59,26 +51,10 @@ std::shared_ptr<Store> Record::requireStore() const {
     return st;
 }
 
-const Json* Record::ownLookup(std::string_view name) const {
-    const std::uint64_t head = headOf(name);
-    for (const Hit& hit : hits_) {
-        if (hit.value && hit.size == name.size() && hit.head == head &&
-            (name.size() <= sizeof head ||
-             std::memcmp(hit.name->data() + sizeof head, name.data() + sizeof head, name.size() - sizeof head) == 0)) {
-            return hit.value;
-        }
-    }
-    if (!own_.is_object()) return nullptr;
-    const auto found = own_.find(name);
-    if (found == own_.end()) return nullptr;
-    hits_[nextHit_] = Hit{&*found, &found.key(), head, name.size()};
-    nextHit_ = static_cast<unsigned char>((nextHit_ + 1) % hits_.size());
-    return &*found;
-}
-
 const Json* Record::lookup(std::string_view name) const {
     for (const Record* at = this; at; at = at->source_.get()) {
-        if (const Json* value = at->ownLookup(name)) return value;
+        const auto found = at->own_.find(name);
+        if (found != at->own_.end()) return &*found;
     }
     return nullptr;
 }
@@ -95,7 +71,7 @@ const Json& Record::ownFields() const {
 }
 
 bool Record::hasOwn(std::string_view name) const {
-    return ownLookup(name) != nullptr;
+    return own_.find(name) != own_.end();
 }
 
 void Record::set(const std::string& name, Json value) {
@@ -103,7 +79,6 @@ void Record::set(const std::string& name, Json value) {
 }
 
 void Record::write(std::string_view name, Json value) {
-    ownChanged();
     if (own_.is_null()) own_ = Json::object();
     auto at = own_.find(name);
     if (journal_) {
@@ -122,7 +97,6 @@ void Record::write(std::string_view name, Json value) {
 }
 
 void Record::rollBack(Journal& journal) {
-    ownChanged();
     for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry) {
         if (entry->second) {
             own_[entry->first] = std::move(*entry->second);
@@ -154,7 +128,6 @@ void Record::ctor(const Json& fields) {
     checkKey(given == own.end() ? none : *given, "cid");
     if (given == own.end() || !hasId(*given)) own["cid"] = requireStore()->uid("c-");
     own_ = std::move(own);
-    ownChanged();
 }
 
 Record& Record::load(const Json& fields) {
@@ -216,7 +189,6 @@ RecordPtr Record::save(const Json& options) {
     RecordPtr result = isNew() ? st->createStep(*this, opts) : st->updateStep(*this, opts);
     // A view goes back to reading the stored values; what it holds beyond the attributes stays.
     if (!hasOwn("cid") && own_.is_object()) {
-        ownChanged();
         for (const std::string& name : st->attributes()) own_.erase(name);
     }
     emit("save", opts);

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -173,28 +170,12 @@ private:
     // Every write of a field goes through here.
     void write(std::string_view name, Json value);
     void rollBack(Journal& journal);
-    // The own field of that name, or null; the last fields found are remembered, so that a
-    // comparator reading the same few fields of a record again and again skips the object search.
-    const Json* ownLookup(std::string_view name) const;
-    // Every change of `own_` forgets the remembered fields (they may point into what changed).
-    void ownChanged() const { hits_ = {}; }
-
-    // A remembered field: its name's length and first bytes are kept here, so that telling the
-    // names apart reads nothing else.
-    struct Hit {
-        const Json* value = nullptr;
-        const std::string* name = nullptr;  // the key inside `own_`
-        std::uint64_t head = 0;
-        std::size_t size = 0;
-    };
 
     Json own_;                    // null until the first write, so a fresh view is one allocation
     Journal* journal_ = nullptr;  // set while a change step may have to undo its writes
     RecordPtr source_;
     std::weak_ptr<Store> store_;
     void* slot_ = nullptr;  // its place in the store's sequence while it is stored there
-    mutable std::array<Hit, 2> hits_{};
-    mutable unsigned char nextHit_ = 0;
 };
 
 }  // namespace qz

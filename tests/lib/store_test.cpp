@@ -45,7 +45,7 @@ public:
     }
 };
 
-// Its load hook adds a field that its comparator reads, so a comparison remembers a field that a
+// Its load hook adds a field that its comparator reads, so a comparison reads a field that a
 // failed update takes away again.
 class Tracked : public qz::Model<Tracked> {
 public:
@@ -675,8 +675,8 @@ TEST_F(StoreTest, RemovingARecordKeepsOtherRecordsKeys) {
     EXPECT_EQ(Card::store()->irecords().size(), 2u);
 }
 
-// Reads remember where a field was found; every change that takes a field away must make the
-// next read look again (under ASan a stale one reads freed memory).
+// Every change that takes a field away shows in the next read, also where a comparison read the
+// field just before (under ASan a read that kept a pointer to it reads freed memory).
 TEST_F(StoreTest, ReadsFollowChangesThatTakeFieldsAway) {
     Tracked::setup("Tracked", {"name", "level"});
     Tracked::refresh(Json::parse(R"([{"id": 1, "name": "a", "level": 1}, {"id": 2, "name": "b", "level": 2}])"));
