@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,6 +141,9 @@ private:
     // Values dropped from the output (dictionary keys, replaced duplicate members) whose payloads
     // the object table may still point at.
     std::vector<Json> kept_;
+    // Per open object (by depth), members that came out of name order: they join the object
+    // sorted, once, when it ends (placing each as it came would move the members after it).
+    std::deque<std::vector<std::pair<std::string, Json>>> unordered_;
 };
 
 }  // namespace platform::amf3
