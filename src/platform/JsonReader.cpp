@@ -7,9 +7,10 @@ namespace platform {
 
 namespace {
 
-// Builds the value from the parser's events. Members of an object are gathered as they come and
-// sorted once at its end: table keys are often out of text order ("9" before "10"), and placing
-// each one as it comes would move the members after it every time. Of repeated keys the last wins.
+// Builds the value from the parser's events. An object's members are appended while they come in
+// name order; from the first that does not, the object's members are gathered and sorted once at
+// its end (table keys come as "9" before "10", and placing each one as it comes would move the
+// members after it every time). Of repeated keys the last wins.
 class TreeBuilder {
 public:
     using Member = std::pair<std::string, Json>;
@@ -24,8 +25,8 @@ public:
 
     bool start_object(std::size_t /*size*/) {
         Level& level = push();
-        level.object = true;
-        level.members.clear();
+        level.value = Json(Json::value_t::object);
+        level.gathering = false;
         return true;
     }
     bool key(std::string& name) {
@@ -34,18 +35,17 @@ public:
     }
     bool end_object() {
         Level& level = levels_[--depth_];
-        Json object(Json::value_t::object);
-        object.get_ref<Json::object_t&>().assign_members(level.members);
-        level.members.clear();
-        return put(std::move(object));
+        if (level.gathering) {
+            level.value.get_ref<Json::object_t&>().assign_members(level.members);
+            level.members.clear();
+        }
+        return put(std::move(level.value));
     }
     bool start_array(std::size_t /*size*/) {
-        Level& level = push();
-        level.object = false;
-        level.array = Json(Json::value_t::array);
+        push().value = Json(Json::value_t::array);
         return true;
     }
-    bool end_array() { return put(std::move(levels_[--depth_].array)); }
+    bool end_array() { return put(std::move(levels_[--depth_].value)); }
 
     bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const nlohmann::detail::exception& e) {
         error_ = e.what();
@@ -56,10 +56,10 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    // An open array or object; levels are reused, so their members' room is kept between objects.
+    // An open array or object; levels are reused, so their gathered members' room is kept.
     struct Level {
-        bool object = false;
-        Json array;
+        Json value;
+        bool gathering = false;
         std::vector<Member> members;
         std::string key;
     };
@@ -74,11 +74,20 @@ private:
             return true;
         }
         Level& level = levels_[depth_ - 1];
-        if (level.object) {
-            level.members.emplace_back(std::move(level.key), std::move(value));
-        } else {
-            level.array.get_ref<Json::array_t&>().push_back(std::move(value));
+        if (level.value.is_array()) {
+            level.value.get_ref<Json::array_t&>().push_back(std::move(value));
+            return true;
         }
+        auto& members = level.value.get_ref<Json::object_t&>();
+        if (!level.gathering && (members.empty() || members.rbegin()->first < level.key)) {
+            members.try_emplace(members.end(), std::move(level.key), std::move(value));
+            return true;
+        }
+        if (!level.gathering) {
+            level.gathering = true;
+            for (auto& member : members) level.members.emplace_back(member.first, std::move(member.second));
+        }
+        level.members.emplace_back(std::move(level.key), std::move(value));
         return true;
     }
 
