@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -143,7 +142,8 @@ private:
     std::vector<Json> kept_;
     // Per open object (by depth), members that came out of name order: they join the object
     // sorted, once, when it ends (placing each as it came would move the members after it).
-    std::deque<std::vector<std::pair<std::string, Json>>> unordered_;
+    // Only touched between reads of values, so growing it never moves one in use.
+    std::vector<std::vector<std::pair<std::string, Json>>> unordered_;
 };
 
 }  // namespace platform::amf3
