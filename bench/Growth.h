@@ -7,7 +7,8 @@
 
 // How a cost grows with the work: each iteration runs the case at n and at 10 n (n is the
 // benchmark's argument) and reports both times (CPU time of the thread) and their ratio. Each size
-// counts the least of three runs, so that a pause of a busy machine does not count as growth.
+// counts the least of five runs, the two sizes taking turns, so that a busy spell of a shared
+// machine (which also slows the memory the large size depends on) does not count as growth.
 namespace bench {
 
 // The thread's own CPU time: on a shared machine the wall clock also counts the time the thread
@@ -29,16 +30,15 @@ private:
 template <class F>
 void growth(benchmark::State& state, F&& timed) {
     const int n = static_cast<int>(state.range(0));
-    auto least = [&](int size) {
-        double best = timed(size);
-        for (int i = 1; i < 3; ++i) best = std::min(best, timed(size));
-        return best;
-    };
     double small = 0;
     double large = 0;
     for (auto _ : state) {
-        small = least(n);
-        large = least(10 * n);
+        small = timed(n);
+        large = timed(10 * n);
+        for (int i = 1; i < 5; ++i) {
+            small = std::min(small, timed(n));
+            large = std::min(large, timed(10 * n));
+        }
         state.SetIterationTime(small + large);
     }
     state.counters["1x_ms"] = small * 1e3;

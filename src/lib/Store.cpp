@@ -355,7 +355,14 @@ void Store::add(const List& objects, bool clear, bool sort) {
     }
     changed();
     shadowed_ = (shadowed_ && !clear) || shadows;
-    if (clear) index_.clear();
+    if (clear) {
+        // The staged keys are the whole index: take them as they are (the old index goes with them).
+        for (auto entry = staged.begin(); entry != staged.end();) {
+            entry = entry->second ? std::next(entry) : staged.erase(entry);
+        }
+        index_.swap(staged);
+        return;
+    }
     for (auto& [key, record] : staged) {
         if (record) {
             index_[key] = std::move(record);

@@ -108,8 +108,9 @@ Json ReplyReader::readRecord(platform::amf3::Amf3Reader& in, Pool& kept, const s
     }
     in.leaveArray();
 
-    // A kept record of the layout, made to hold exactly the present fields: both are in name
-    // order, so one walk matches them, reusing the nodes that fit.
+    // A kept record of the layout. Both it and the present fields are in name order: when it
+    // holds exactly those names, the new values swap in and its names are kept; otherwise it
+    // is refilled (members are one array, so placing or erasing one by one would move the rest).
     Json record;
     if (kept.records.empty()) {
         record = Json(Json::value_t::object);
@@ -119,20 +120,33 @@ Json ReplyReader::readRecord(platform::amf3::Amf3Reader& in, Pool& kept, const s
         keptFields_ -= record.size() + 1;
     }
     auto& fields = record.get_ref<Json::object_t&>();
+    std::size_t present = 0;
+    bool same = true;
     auto slot = fields.begin();
     for (const std::size_t i : order) {
         if (row.present[i] == 0) continue;
-        const std::string& name = layout[i].name;
-        int side = 1;
-        while (slot != fields.end() && (side = compareKey(slot->first, name)) < 0) slot = fields.erase(slot);
-        if (side == 0) {
-            slot->second.swap(row.values[i]);  // the old value stays in the row until overwritten
-            ++slot;
+        ++present;
+        if (!same) continue;
+        if (slot == fields.end() || compareKey(slot->first, layout[i].name) != 0) {
+            same = false;
         } else {
-            fields.emplace_hint(slot, name, std::move(row.values[i]));
+            ++slot;
         }
     }
-    fields.erase(slot, fields.end());
+    if (same && present == fields.size()) {
+        slot = fields.begin();
+        for (const std::size_t i : order) {
+            if (row.present[i] == 0) continue;
+            slot->second.swap(row.values[i]);  // the old value stays in the row until overwritten
+            ++slot;
+        }
+        return record;
+    }
+    fields.clear();
+    fields.reserve(present);
+    for (const std::size_t i : order) {
+        if (row.present[i] != 0) fields.emplace_hint(fields.end(), layout[i].name, std::move(row.values[i]));
+    }
     return record;
 }
 

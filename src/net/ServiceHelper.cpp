@@ -81,6 +81,7 @@ Json readValues(Json&& values, const Layout& layout, const std::vector<std::size
     Json record = Json::object();
     auto& fields = record.get_ref<Json::object_t&>();
     const std::size_t count = std::min(list.size(), layout.size());
+    fields.reserve(count);
     for (const std::size_t i : order) {
         if (i >= count) continue;
         Json& value = list[i];

@@ -40,6 +40,10 @@ constexpr std::size_t kMemberCost = 48;
 // references expand to gigabytes.
 constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
 
+// Room made up front for an object's members from the count its header claims, at most this
+// many: a claim is only checked against the input left, and nested objects could each claim it.
+constexpr std::size_t kMaxReserve = 256;
+
 // A number into `target`, in place when it holds one of the same type.
 template <class Number>
 void putNumber(Json& target, Json::value_t type, Number value) {
@@ -158,6 +162,16 @@ void Amf3Reader::readMember(Json::object_t& members, std::string name) {
 }
 
 void Amf3Reader::endObject(std::size_t index, Json::object_t& members) {
+    if (depth_ < unordered_.size() && !unordered_[depth_].empty()) {
+        auto& late = unordered_[depth_];
+        std::vector<std::pair<std::string, Json>> all;
+        all.reserve(members.size() + late.size());
+        for (auto& member : members) all.emplace_back(member.first, std::move(member.second));
+        // Of equal names the one read last wins; the ones it replaces may still be referenced.
+        for (auto& member : late) all.push_back(std::move(member));
+        late.clear();
+        members.assign_members(all, [this](Json&& lost) { kept_.push_back(std::move(lost)); });
+    }
     objects_[index].kind = Entry::Kind::Object;
     objects_[index].object = &members;
     finish(index);
@@ -165,12 +179,13 @@ void Amf3Reader::endObject(std::size_t index, Json::object_t& members) {
 }
 
 void Amf3Reader::put(Json::object_t& members, std::string name, Json value) {
-    // Members often come in name order (every object this encoder writes does): the end is the hint.
-    const std::size_t before = members.size();
-    const auto slot = members.try_emplace(members.end(), std::move(name));
-    // A later member of the same name wins, but the one it replaces may still be referenced.
-    if (members.size() == before) kept_.push_back(std::move(slot->second));
-    slot->second = std::move(value);
+    // Members mostly come in name order (every object this encoder writes does): those append.
+    if (members.empty() || members.rbegin()->first < name) {
+        members.try_emplace(members.end(), std::move(name), std::move(value));
+        return;
+    }
+    while (unordered_.size() <= depth_) unordered_.emplace_back();
+    unordered_[depth_].emplace_back(std::move(name), std::move(value));
 }
 
 void Amf3Reader::readElement(Json::array_t& items) {
@@ -370,6 +385,7 @@ Json Amf3Reader::readObject() {
     enter();
     Json out(Json::value_t::object);
     auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(std::min(trait.sealedCount, kMaxReserve));
     for (std::size_t i = 0; i < trait.sealedCount; ++i) {
         readMember(members, std::string(sealedNames_[trait.firstSealed + i]));
     }
@@ -459,6 +475,7 @@ Json Amf3Reader::readDictionary() {
     enter();
     Json out(Json::value_t::object);
     auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(std::min(count, kMaxReserve));
     for (std::size_t i = 0; i < count; ++i) {
         Json key = readValue();
         std::string name =

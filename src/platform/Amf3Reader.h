@@ -140,6 +140,10 @@ private:
     // Values dropped from the output (dictionary keys, replaced duplicate members) whose payloads
     // the object table may still point at.
     std::vector<Json> kept_;
+    // Per open object (by depth), members that came out of name order: they join the object
+    // sorted, once, when it ends (placing each as it came would move the members after it).
+    // Only touched between reads of values, so growing it never moves one in use.
+    std::vector<std::vector<std::pair<std::string, Json>>> unordered_;
 };
 
 }  // namespace platform::amf3

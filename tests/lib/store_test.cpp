@@ -45,6 +45,19 @@ public:
     }
 };
 
+// Its load hook adds a field that its comparator reads, so a comparison reads a field that a
+// failed update takes away again.
+class Tracked : public qz::Model<Tracked> {
+public:
+    void loaded(const Json&) override { set("seen", true); }
+    static bool comparator(const Tracked& a, const Tracked& b) {
+        (void)a.field("seen");
+        (void)b.field("seen");
+        if (a.field("level") == "boom" || b.field("level") == "boom") throw std::runtime_error("bad level");
+        return a.get("level").get<int>() > b.get("level").get<int>();
+    }
+};
+
 class StoreTest : public ::testing::Test {
 protected:
     StoreTest() {
@@ -660,6 +673,38 @@ TEST_F(StoreTest, RemovingARecordKeepsOtherRecordsKeys) {
     EXPECT_EQ(Card::find(2)->id(), 2);
     EXPECT_EQ(Card::exists(1), nullptr);
     EXPECT_EQ(Card::store()->irecords().size(), 2u);
+}
+
+// Every change that takes a field away shows in the next read, also where a comparison read the
+// field just before (under ASan a read that kept a pointer to it reads freed memory).
+TEST_F(StoreTest, ReadsFollowChangesThatTakeFieldsAway) {
+    Tracked::setup("Tracked", {"name", "level"});
+    Tracked::refresh(Json::parse(R"([{"id": 1, "name": "a", "level": 1}, {"id": 2, "name": "b", "level": 2}])"));
+    const auto stored = Tracked::store()->records()->back();
+    ASSERT_EQ(stored->id(), 1);
+
+    // A failed update takes the field its load hook added, which the comparator had read.
+    const auto failing = Tracked::find(1);
+    failing->set("level", "boom");
+    EXPECT_THROW(failing->save(), std::runtime_error);
+    EXPECT_EQ(stored->lookup("seen"), nullptr);
+    EXPECT_EQ(stored->field("level"), 1);
+
+    // A saved view drops its own values and reads the stored ones again.
+    const auto view = Tracked::find(1);
+    view->set("name", "x");
+    ASSERT_EQ(view->field("name"), "x");
+    view->save();
+    stored->set("name", "y");
+    EXPECT_EQ(view->field("name"), "y");
+    EXPECT_FALSE(view->hasOwn("name"));
+
+    // Writes of other fields leave the remembered ones right.
+    EXPECT_EQ(stored->field("level"), 1);
+    for (int i = 0; i < 20; ++i) stored->set("extra" + std::to_string(i), i);
+    EXPECT_EQ(stored->field("level"), 1);
+    EXPECT_EQ(stored->field("extra7"), 7);
+    Tracked::destroyAll();
 }
 
 TEST_F(StoreTest, RecordsOfAStoreThatIsGoneFailClearly) {
