@@ -146,15 +146,8 @@ void MainController::listenToPushes() {
     }
     // "Global" is an event of the session itself, when the session is an emitter.
     if (auto* source = dynamic_cast<EventSource*>(session_)) {
-        listenTo(*source, "Global", [this](const Args& args) {
-            // The session hands the reply itself: read it in place rather than copy every reply.
-            const Json* held = args.empty() ? nullptr : std::any_cast<Json>(&args.front());
-            if (held) {
-                onRevData(*held);
-            } else {
-                onRevData(arg<Json>(args, 0));
-            }
-        });
+        listenTo(*source, "Global",
+                 [this](const Args& args) { withJsonArg(args, 0, [this](const Json& reply) { onRevData(reply); }); });
     }
 }
 

@@ -66,4 +66,13 @@ decltype(auto) arg(const Args& args, std::size_t index, std::string_view event =
     }
 }
 
+// Calls `use` with the argument as a JSON value: the held value itself when it is one (a reply is
+// not copied for each reader), else what arg<Json> converts.
+template <class F>
+decltype(auto) withJsonArg(const Args& args, std::size_t index, F&& use) {
+    if (index < args.size())
+        if (const Json* held = std::any_cast<Json>(&args[index])) return use(*held);
+    return use(arg<Json>(args, index));
+}
+
 }  // namespace qz

@@ -188,14 +188,7 @@ void GameSocket::sendOrign(const Json& array) {
 Callback GameSocket::listenServiceEvent(const std::string& name, ReplyCallback listener) {
     const ServiceInfo info = ServiceHelper::getMeta(name, *schema_);
     return bind(info.event_identifier, [this, listener = std::move(listener)](const Args& a) {
-        if (!listener) return;
-        // The reply itself: reading it through arg<Json> would copy it, which costs more than the
-        // whole receive path of a large reply.
-        if (const Json* reply = a.empty() ? nullptr : std::any_cast<Json>(&a.front())) {
-            listener(*this, *reply);
-        } else {
-            listener(*this, arg<Json>(a, 0));
-        }
+        if (listener) withJsonArg(a, 0, [&](const Json& reply) { listener(*this, reply); });
     });
 }
 
