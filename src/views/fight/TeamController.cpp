@@ -69,7 +69,7 @@ void TeamController::getTargets(const FightUnit& a, int range, double num, std::
             const auto share = [](const FightUnit* u) {
                 return (*u)[FightUnit::totalHp] > 0 ? (*u)[FightUnit::hp] / (*u)[FightUnit::totalHp] : 0.0;
             };
-            std::stable_sort(out.begin(), out.end(), [&](FightUnit* x, FightUnit* y) { return share(x) < share(y); });
+            sortUnits(out, [&](FightUnit* x, FightUnit* y) { return share(x) < share(y); });
             take();
             return;
         }
