@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "data/Common.h"
@@ -91,12 +92,26 @@ Json treasureUpInfo(const Record& treasure, int kind) {
     return hook(treasure, kind);
 }
 
+// The talent rows a card's "talent" text names, in its order; the text is parsed once (the
+// tables never change while the client runs).
+const std::vector<const Json*>& talentRows(const Json& text) {
+    static const std::vector<const Json*> none;
+    if (!text.is_string() && !text.is_number()) return none;
+    static std::unordered_map<std::string, std::vector<const Json*>> byText;
+    std::string value = text.is_string() ? text.get<std::string>() : idKey(text).value_or("");
+    const auto found = byText.find(value);
+    if (found != byText.end()) return found->second;
+    std::vector<const Json*> rows;
+    for (const auto& id : ids(Json(value), "#"))
+        if (const Json* row = GuardTables::row("mercenary_talent", Json(id))) rows.push_back(row);
+    return byText.emplace(std::move(value), std::move(rows)).first->second;
+}
+
 std::vector<const Json*> activeTalents(const Json& card) {
     std::vector<const Json*> out;
-    for (const auto& id : ids(col(card, "talent"), "#")) {
-        const Json* row = GuardTables::row("mercenary_talent", Json(id));
-        if (row && num(*row, "talent_needs") <= num(card, "realm")) out.push_back(row);
-    }
+    const double realm = num(card, "realm");
+    for (const Json* row : talentRows(col(card, "talent")))
+        if (num(*row, "talent_needs") <= realm) out.push_back(row);
     return out;
 }
 
@@ -343,12 +358,12 @@ Json GuardModels::buildFields(const Json& fields) {
     return card;
 }
 
-Json GuardModels::buildCard(const Json& fields) {
+Json GuardModels::buildCard(const Json& fields, std::string_view skipped) {
     const Json* row =
         fields.is_object() ? GuardTables::row("mercenary", fields.value("baseMercenary.id", Json())) : nullptr;
     // What buildFields would give for the two values read before the row is laid over again.
     const auto before = [&](const char* name, double fallback) {
-        const auto given = fields.find(name);
+        const auto given = name == skipped ? fields.end() : fields.find(name);
         if (given != fields.end()) return given->is_null() ? fallback : ModelReply::numberOr(*given);
         const auto kept = row ? row->find(name) : fields.end();
         return row && kept != row->end() && !kept->is_null() ? ModelReply::numberOr(*kept) : fallback;
@@ -356,7 +371,14 @@ Json GuardModels::buildCard(const Json& fields) {
     const double level = before("level", 1);
     if (!row || (before("isLeader", 0) == 1 && roleDestinyLv() != 0)) {
         // No row, or a leader on another destiny row: the general road.
-        Json card = buildFields(fields);
+        Json card;
+        if (!skipped.empty() && fields.is_object() && fields.contains(skipped)) {
+            Json given = fields;
+            given.erase(given.find(skipped));
+            card = buildFields(given);
+        } else {
+            card = buildFields(fields);
+        }
         pipeline(card, num(card, "level"), 1);
         return card;
     }
@@ -365,7 +387,7 @@ Json GuardModels::buildCard(const Json& fields) {
     Json card = *row;
     card.erase("id");
     for (const auto& [name, value] : fields.items())
-        if (name == "name" || name == "id" || !row->contains(name)) card[name] = value;
+        if (name != skipped && (name == "name" || name == "id" || !row->contains(name))) card[name] = value;
     for (const char* name : {"isLeader", "exp", "status", "realm", "hurt", "avoid"}) {
         if (row->contains(name)) continue;
         const auto held = card.find(name);
@@ -394,21 +416,24 @@ void GuardModels::load() {
         }
         static const std::string service = "BAG.openBag";
         const double size = ModelReply::number(reply, service, "size");
-        Json list = Json::array();
-        for (Json entry : ModelReply::list(reply, service, "mercenaryList")) {
+        // The entries are read in place: the server's hp is left out of each built card.
+        std::vector<const Json*> list;
+        for (const Json& entry : ModelReply::list(reply, service, "mercenaryList")) {
             if (!entry.is_object()) throw Error(service + ": an entry of mercenaryList is no record");
-            entry.erase("hp");
-            const Json& configId = entry.value("baseMercenary.id", Json());
+            static const Json none;
+            const auto found = entry.find("baseMercenary.id");
+            const Json& configId = found == entry.end() ? none : *found;
             if (!GuardTables::row("mercenary", configId)) {
                 printLog(kTag, "mercenary row not found: %s", idKey(configId).value_or(configId.dump()));
                 continue;
             }
-            list.push_back(std::move(entry));
+            list.push_back(&entry);
         }
         bagSize() = size;
         // Built before they go in, so that the one "refresh" sees finished cards.
         Json built = Json::array();
-        for (const Json& entry : list) built.push_back(buildCard(entry));
+        built.get_ref<Json::array_t&>().reserve(list.size());
+        for (const Json* entry : list) built.push_back(buildCard(*entry, "hp"));
         struct Built {
             Built() { cardsBuilt = true; }
             ~Built() { cardsBuilt = false; }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/Model.h"
@@ -57,8 +58,8 @@ public:
     // Copies every field of `fields` over a card built on its row (construction, and previews).
     static Json buildFields(const Json& fields);
     // A server entry as a finished card: what buildFields and the whole pipeline at its level
-    // give, with the row copied once.
-    static Json buildCard(const Json& fields);
+    // give, with the row copied once; a field named `skipped` counts as absent.
+    static Json buildCard(const Json& fields, std::string_view skipped = {});
 
     // --- the stat pipeline -------------------------------------------------------------------------
     void setLevel(double level);

@@ -1,32 +1,43 @@
 #include "models/GuardTables.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
-#include "models/ModelReply.h"
 #include "data/TableMetaHelper.h"
+#include "models/ModelReply.h"
 
 namespace qz {
 
 namespace {
 
-std::string key(double a, double b) {
-    return TableMetaHelper::keyOf(a) + ":" + TableMetaHelper::keyOf(b);
-}
+// A pair of numbers as the evolve index holds it: equal as their id texts are (every NaN alike).
+struct Pair {
+    double a, b;
+    bool operator==(const Pair& o) const { return same(a, o.a) && same(b, o.b); }
+    static bool same(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
+};
+struct PairHash {
+    std::size_t operator()(const Pair& p) const {
+        const auto one = [](double x) { return std::isnan(x) ? std::size_t{0x9e3779b9} : std::hash<double>{}(x); };
+        return one(p.a) * 31 + one(p.b);
+    }
+};
 
 }  // namespace
 
 const Json* GuardTables::evolve(const Json& configId, const Json& realm) {
-    static const std::unordered_map<std::string, const Json*> index = [] {
-        std::unordered_map<std::string, const Json*> built;
+    static const std::unordered_map<Pair, const Json*, PairHash> index = [] {
+        std::unordered_map<Pair, const Json*, PairHash> built;
         for (const Json* row : TableMetaHelper::orderedRows("mercenary_evolve"))
-            built.emplace(key(ModelReply::numberOr(row->value("mercenary_id", Json())),
-                              ModelReply::numberOr(row->value("evolve_level", Json()))),
+            built.emplace(Pair{ModelReply::numberOr(row->value("mercenary_id", Json())),
+                               ModelReply::numberOr(row->value("evolve_level", Json()))},
                           row);
         return built;
     }();
-    const auto found = index.find(key(ModelReply::numberOr(configId), ModelReply::numberOr(realm)));
+    const auto found = index.find(Pair{ModelReply::numberOr(configId), ModelReply::numberOr(realm)});
     return found == index.end() ? nullptr : found->second;
 }
 
