@@ -35,7 +35,8 @@ std::vector<std::string> splitNames(std::string_view names) {
 // Unbound bindings stay until no dispatch walks the list and they outnumber the live ones.
 //
 // Plain bindings form one chain, routed ones a chain per route key and place, so that a trigger
-// walks only the chains it may reach, merged back into bind order.
+// walks only the chains it may reach, merged back into bind order. What only routed bindings need
+// is kept aside, so that a plain binding stays small and a plain list carries no empty maps.
 struct Events::List {
     static constexpr std::uint64_t kLive = std::numeric_limits<std::uint64_t>::max();
     static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -46,12 +47,16 @@ struct Events::List {
         std::uint64_t removed = kLive;
         std::uint32_t previousSame = kNone;      // the live binding of the same callback before this one
         std::uint32_t next[2] = {kNone, kNone};  // the next binding in this binding's chains
-        bool routed = false;
-        Routes routes;  // last: a dispatch reads them for routed bindings only
+        std::uint32_t routes = kNone;            // its keys in Routing::keys; kNone: a plain binding
+        bool routed() const { return routes != kNone; }
     };
     struct Chain {
         std::uint32_t head = kNone;
         std::uint32_t tail = kNone;
+    };
+    struct Routing {
+        std::unordered_map<std::string, Chain> chains[2];
+        std::vector<Routes> keys;
     };
 
     // A short list finds a callback's last live binding by a scan from its end; a longer one
@@ -60,8 +65,8 @@ struct Events::List {
 
     std::vector<Binding> bindings;
     Chain plain;
-    std::unordered_map<std::string, Chain> routed[2];
-    std::unordered_map<const ListenerFn*, std::uint32_t> last;  // each callback's last live binding
+    std::unique_ptr<Routing> routing;  // once a routed binding came
+    EventsIndex<std::uint32_t> last;   // each callback's last live binding
     bool indexed = false;
     std::vector<std::uint64_t> cuts;  // copies made while a dispatch walked
     std::uint64_t clock = 0;
@@ -69,7 +74,8 @@ struct Events::List {
     std::size_t live = 0;
     int walking = 0;
 
-    bool hasRoutes() const { return !routed[0].empty() || !routed[1].empty(); }
+    bool hasRoutes() const { return routing && (!routing->chains[0].empty() || !routing->chains[1].empty()); }
+    const Routes& routesOf(const Binding& binding) const { return routing->keys[binding.routes]; }
 
     void link(Chain& chain, std::uint32_t at, int place) {
         if (chain.tail == kNone) {
@@ -84,9 +90,12 @@ struct Events::List {
         const auto at = static_cast<std::uint32_t>(bindings.size());
         Binding& binding = bindings.emplace_back();
         binding.callback = std::move(callback);
-        binding.routes = routes;
-        binding.routed = !routes[0].empty() || !routes[1].empty();
         binding.bound = bound;
+        if (!routes[0].empty() || !routes[1].empty()) {
+            if (!routing) routing = std::make_unique<Routing>();
+            binding.routes = static_cast<std::uint32_t>(routing->keys.size());
+            routing->keys.push_back(routes);
+        }
         if (indexed) {
             remember(at);
         } else if (bindings.size() >= kIndexFrom) {
@@ -95,12 +104,12 @@ struct Events::List {
                 if (bindings[i].removed == kLive) remember(i);
             }
         }
-        if (routes[0].empty() && routes[1].empty()) {
+        if (!binding.routed()) {
             // `next` of a plain binding: its place 0 only.
             link(plain, at, 0);
         } else {
             for (int place = 0; place < 2; ++place) {
-                if (!routes[place].empty()) link(routed[place][routes[place]], at, place);
+                if (!routes[place].empty()) link(routing->chains[place][routes[place]], at, place);
             }
         }
         ++live;
@@ -110,10 +119,10 @@ struct Events::List {
     void remember(std::uint32_t at) {
         Binding& binding = bindings[at];
         binding.previousSame = kNone;
-        const auto [same, fresh] = last.try_emplace(binding.callback.get(), at);
+        const auto [same, fresh] = last.tryEmplace(binding.callback.get(), at);
         if (!fresh) {
-            binding.previousSame = same->second;
-            same->second = at;
+            binding.previousSame = *same;
+            *same = at;
         }
     }
 
@@ -127,13 +136,13 @@ struct Events::List {
             }
             return kNone;
         }
-        const auto found = last.find(callback);
-        if (found == last.end()) return kNone;
-        const std::uint32_t at = found->second;
+        std::uint32_t* found = last.find(callback);
+        if (!found) return kNone;
+        const std::uint32_t at = *found;
         if (bindings[at].previousSame == kNone) {
-            last.erase(found);
+            last.erase(callback);
         } else {
-            found->second = bindings[at].previousSame;
+            *found = bindings[at].previousSame;
         }
         return at;
     }
@@ -156,23 +165,26 @@ struct Events::List {
         std::vector<Binding> old;
         old.swap(bindings);
         bindings.reserve(live);
+        std::unique_ptr<Routing> oldRouting = std::move(routing);
         plain = {};
-        routed[0].clear();
-        routed[1].clear();
         last.clear();
         indexed = false;
         cuts.clear();
         live = 0;
         for (Binding& binding : old) {
-            if (binding.removed == kLive) add(std::move(binding.callback), binding.routes, binding.bound);
+            if (binding.removed != kLive) continue;
+            const Routes& routes = binding.routed() ? oldRouting->keys[binding.routes] : kPlain;
+            add(std::move(binding.callback), routes, binding.bound);
         }
     }
+
+    static inline const Routes kPlain{};
 };
 
 std::size_t Events::State::slot(std::string_view name) const {
-    if (!index.empty()) {
-        const auto found = index.find(std::string(name));
-        return found == index.end() ? lists.size() : found->second;
+    if (index) {
+        const auto found = index->find(std::string(name));
+        return found == index->end() ? lists.size() : found->second;
     }
     std::size_t at = 0;
     while (at < lists.size() && lists[at].first != name) ++at;
@@ -187,10 +199,11 @@ const std::shared_ptr<Events::List>* Events::State::find(std::string_view name) 
 std::shared_ptr<Events::List>& Events::State::at(std::string_view name) {
     if (const std::size_t at = slot(name); at != lists.size()) return lists[at].second;
     lists.emplace_back(std::string(name), nullptr);
-    if (!index.empty()) {
-        index.emplace(lists.back().first, lists.size() - 1);
+    if (index) {
+        index->emplace(lists.back().first, lists.size() - 1);
     } else if (lists.size() > kIndexFrom) {
-        for (std::size_t i = 0; i < lists.size(); ++i) index.emplace(lists[i].first, i);
+        index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+        for (std::size_t i = 0; i < lists.size(); ++i) index->emplace(lists[i].first, i);
     }
     return lists.back().second;
 }
@@ -200,19 +213,19 @@ void Events::State::erase(std::string_view name) {
     if (at == lists.size()) return;
     // Freed last: a callback's destructor may reach this object again.
     const std::shared_ptr<List> gone = std::move(lists[at].second);
-    if (!index.empty()) index.erase(lists[at].first);
+    if (index) index->erase(lists[at].first);
     if (at + 1 != lists.size()) {
         lists[at] = std::move(lists.back());
-        if (!index.empty()) index[lists[at].first] = at;
+        if (index) (*index)[lists[at].first] = at;
     }
     lists.pop_back();
-    if (lists.size() <= kIndexFrom) index.clear();
+    if (lists.size() <= kIndexFrom) index.reset();
 }
 
 void Events::State::clear() {
     const auto gone = std::move(lists);  // freed last, as in erase
     lists.clear();
-    index.clear();
+    index.reset();
 }
 
 Events::Events(BaseClass& self) : self_(self), state_(std::make_shared<State>()) {}
@@ -252,16 +265,39 @@ bool Events::hasListener(std::string_view name) const {
     return list && *list && (*list)->live > 0;
 }
 
+// A self-unbinding wrapper (`one`, `listenToOnce`) with all it holds in one block: its handle points
+// at `fn` and owns the block, and `fn` reaches the rest through a plain pointer, small enough to be
+// kept inside the function without a block of its own.
+struct Events::OneShot {
+    ListenerFn fn;
+    std::string names;
+    Callback callback;
+    std::weak_ptr<const ListenerFn> self;
+    EventSource* other = nullptr;  // listenToOnce: the object listened to, and the listener's state
+    std::weak_ptr<State> listener;
+
+    static std::shared_ptr<OneShot> make(std::string_view names, Callback callback) {
+        auto shot = std::make_shared<OneShot>();
+        shot->names = std::string(names);
+        shot->callback = std::move(callback);
+        return shot;
+    }
+    // The wrapper's handle, once `fn` is set.
+    static Callback handle(const std::shared_ptr<OneShot>& shot) {
+        Callback wrapper(shot, &shot->fn);
+        shot->self = wrapper;
+        return wrapper;
+    }
+};
+
 Callback Events::one(std::string_view names, Callback callback) {
     if (!callback) throw Error("one: a callback is required");
-    auto self = std::make_shared<std::weak_ptr<const ListenerFn>>();
-    Callback wrapper = std::make_shared<const ListenerFn>(
-        [this, names = std::string(names), callback, self](BaseClass& emitter, const Args& args) {
-            if (const Callback me = self->lock()) unbind(names, me);
-            return (*callback)(emitter, args);
-        });
-    *self = wrapper;
-    return bind(names, wrapper);
+    const auto shot = OneShot::make(names, std::move(callback));
+    shot->fn = [this, shot = shot.get()](BaseClass& emitter, const Args& args) {
+        if (const Callback me = shot->self.lock()) unbind(shot->names, me);
+        return (*shot->callback)(emitter, args);
+    };
+    return bind(names, OneShot::handle(shot));
 }
 
 bool Events::trigger(std::string_view name, const Args& args) {
@@ -297,10 +333,11 @@ bool Events::trigger(std::string_view name, const Args& args) {
             const List::Binding& binding = list->bindings[at];
             if (binding.bound > replacedAt()) break;
             if (binding.removed <= t0) continue;
-            if (binding.routed) {
+            if (binding.routed()) {
                 if (!reached) reached = routesOf(args);
-                const bool hit = (!binding.routes[0].empty() && binding.routes[0] == (*reached)[0]) ||
-                                 (!binding.routes[1].empty() && binding.routes[1] == (*reached)[1]);
+                const Routes& routes = list->routesOf(binding);
+                const bool hit = (!routes[0].empty() && routes[0] == (*reached)[0]) ||
+                                 (!routes[1].empty() && routes[1] == (*reached)[1]);
                 if (!hit) continue;
             }
             const Callback listener = binding.callback;
@@ -334,7 +371,7 @@ bool Events::trigger(std::string_view name, const Args& args) {
     auto nextOf = [&](Cursor& cursor) -> std::uint32_t {
         if (cursor.visited != kNone) return list->bindings[cursor.visited].next[cursor.place];
         if (!cursor.chain && cursor.key && looked != list->bindings.size()) {
-            const auto& chains = list->routed[cursor.place];
+            const auto& chains = list->routing->chains[cursor.place];
             const auto at = chains.find(*cursor.key);
             if (at != chains.end()) cursor.chain = &at->second;
         }
@@ -382,48 +419,72 @@ Events& Events::unbind(std::string_view names, const Callback& callback) {
 
 void Events::Entries::add(Entry entry) {
     const EventSource* obj = entry.obj;
+    const auto at = static_cast<Index>(order.size());
     order.push_back(std::move(entry));
-    const auto at = std::prev(order.end());
-    const auto [group, fresh] = byObj.try_emplace(obj, Group{at, {}});
-    if (!fresh) group->second.more.push_back(at);
+    const auto [group, fresh] = byObj.tryEmplace(obj, Group{at, {}});
+    if (!fresh) group->more.push_back(at);
 }
 
-void Events::Entries::erase(Iterator entry) {
-    const auto found = byObj.find(entry->obj);
-    if (found != byObj.end()) {
-        Group& group = found->second;
-        if (group.first != entry) {
-            std::erase(group.more, entry);
-        } else if (group.more.empty()) {
-            byObj.erase(found);
+void Events::Entries::erase(Index at) {
+    // Freed last: dropping a callback may run code that listens again.
+    const Entry gone = std::move(order[at]);
+    order[at].obj = nullptr;
+    ++holes;
+    if (Group* group = byObj.find(gone.obj)) {
+        if (group->first != at) {
+            std::erase(group->more, at);
+        } else if (group->more.empty()) {
+            byObj.erase(gone.obj);
         } else {
-            group.first = group.more.front();
-            group.more.erase(group.more.begin());
+            group->first = group->more.front();
+            group->more.erase(group->more.begin());
         }
     }
-    order.erase(entry);
+    closeUp();
 }
 
-const Events::Entries::Group* Events::Entries::of(const EventSource* obj) const {
-    const auto found = byObj.find(obj);
-    return found == byObj.end() ? nullptr : &found->second;
-}
-
-std::list<Events::Entry> Events::Entries::take(const EventSource* obj) {
-    std::list<Entry> out;
-    const auto found = byObj.find(obj);
-    if (found == byObj.end()) return out;
-    const Group mine = std::move(found->second);
-    byObj.erase(found);
-    for (std::size_t i = 0; i < mine.size(); ++i) out.splice(out.end(), order, mine[i]);
+std::vector<Events::Entry> Events::Entries::take(const EventSource* obj) {
+    std::vector<Entry> out;
+    const Group* found = byObj.find(obj);
+    if (!found) return out;
+    const Group mine = std::move(*const_cast<Group*>(found));
+    byObj.erase(obj);
+    out.reserve(mine.size());
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        out.push_back(std::move(order[mine[i]]));
+        order[mine[i]].obj = nullptr;
+    }
+    holes += mine.size();
+    closeUp();
     return out;
 }
 
-std::list<Events::Entry> Events::Entries::takeAll() {
-    std::list<Entry> out;
+std::vector<Events::Entry> Events::Entries::takeAll() {
+    std::vector<Entry> out;
     out.swap(order);
+    holes = 0;
     byObj.clear();
     return out;
+}
+
+void Events::Entries::closeUp() {
+    if (holes == order.size()) {
+        order.clear();
+        holes = 0;
+        return;
+    }
+    if (holes < 32 || holes < order.size() - holes) return;
+    std::size_t kept = 0;
+    for (Entry& entry : order) {
+        if (entry.obj) order[kept++] = std::move(entry);
+    }
+    order.resize(kept);
+    holes = 0;
+    byObj.clear();
+    for (Index at = 0; at < kept; ++at) {
+        const auto [group, fresh] = byObj.tryEmplace(order[at].obj, Group{at, {}});
+        if (!fresh) group->more.push_back(at);
+    }
 }
 
 Events& Events::listenTo(EventSource& other, std::string_view names, Callback callback) {
@@ -435,33 +496,35 @@ Events& Events::listenTo(EventSource& other, std::string_view names, Callback ca
 
 Events& Events::listenToOnce(EventSource& other, std::string_view names, Callback callback) {
     if (!callback) throw Error("listenToOnce: a callback is required");
-    auto self = std::make_shared<std::weak_ptr<const ListenerFn>>();
-    std::weak_ptr<State> mine = state_;
-    Callback handler = std::make_shared<const ListenerFn>(
-        [this, mine, other = &other, names = std::string(names), callback, self](BaseClass& emitter, const Args& args) {
-            if (const auto alive = mine.lock(); alive && alive->alive) {
-                if (const auto* entries = listeningToOnce_.of(other)) {
-                    for (std::size_t i = 0; i < entries->size(); ++i) {
-                        const Entries::Iterator entry = (*entries)[i];
-                        if (entry->ev == names && entry->callback == callback) {
-                            listeningToOnce_.erase(entry);
-                            break;
-                        }
+    const auto shot = OneShot::make(names, callback);
+    shot->other = &other;
+    shot->listener = state_;
+    shot->fn = [this, shot = shot.get()](BaseClass& emitter, const Args& args) {
+        if (const auto alive = shot->listener.lock(); alive && alive->alive) {
+            if (const auto* entries = listeningToOnce_.of(shot->other)) {
+                for (std::size_t i = 0; i < entries->size(); ++i) {
+                    const Entries::Index at = (*entries)[i];
+                    const Entry& entry = listeningToOnce_.order[at];
+                    if (entry.ev == shot->names && entry.callback == shot->callback) {
+                        listeningToOnce_.erase(at);
+                        break;
                     }
                 }
             }
-            const bool result = (*callback)(emitter, args);
-            if (const Callback me = self->lock()) other->unbindListener(names, me);
-            return result;
-        });
-    *self = handler;
+        }
+        const bool result = (*shot->callback)(emitter, args);
+        if (const Callback me = shot->self.lock()) shot->other->unbindListener(shot->names, me);
+        return result;
+    };
+    Callback handler = OneShot::handle(shot);
     other.bindListener(names, handler);
     listeningToOnce_.add({&other, other.liveness(), std::string(names), std::move(callback), handler});
     return *this;
 }
 
 void Events::unbindEntry(const Entry& entry, std::string_view names) {
-    if (entry.objLife.expired()) return;  // the other object is gone, and its lists with it
+    // A hole, or the other object is gone, and its lists with it.
+    if (!entry.obj || entry.objLife.expired()) return;
     entry.obj->unbindListener(names, entry.handler ? entry.handler : entry.callback);
 }
 
@@ -486,8 +549,8 @@ void Events::stopListening(const EventSource& other, std::string_view names) {
             for (std::size_t i = entries ? entries->size() : 0; i-- > 0;) {
                 entries = list->of(&other);
                 if (!entries || i >= entries->size()) continue;  // an unbind ran code that changed the list
-                const Entries::Iterator at = (*entries)[i];
-                Entry& entry = *at;
+                const Entries::Index at = (*entries)[i];
+                Entry& entry = list->order[at];
                 if (entry.ev == name) {
                     const Entry removed = entry;
                     list->erase(at);
@@ -511,7 +574,9 @@ void Events::stopListening(const EventSource& other, std::string_view names) {
 std::vector<Events::Listening> Events::inspect(const Entries& entries) {
     std::vector<Listening> out;
     out.reserve(entries.order.size());
-    for (const Entry& e : entries.order) out.push_back({e.obj, e.ev, e.callback, e.handler});
+    for (const Entry& e : entries.order) {
+        if (e.obj) out.push_back({e.obj, e.ev, e.callback, e.handler});
+    }
     return out;
 }
 

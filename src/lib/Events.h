@@ -2,8 +2,8 @@
 
 #include <any>
 #include <array>
+#include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +13,7 @@
 
 #include "lib/BaseClass.h"
 #include "lib/EventArgs.h"
+#include "lib/EventsIndex.h"
 
 namespace qz {
 
@@ -160,13 +161,14 @@ protected:
     }
 
 private:
-    struct List;  // one event's bindings, Events.cpp
+    struct List;     // one event's bindings, Events.cpp
+    struct OneShot;  // a wrapper that unbinds itself, Events.cpp
     // Event name -> its list. An object hears a few names: a flat list, read by a short scan
     // (no allocation, no hash), with an index once it grows.
     struct State {
         bool alive = true;
         std::vector<std::pair<std::string, std::shared_ptr<List>>> lists;
-        std::unordered_map<std::string, std::size_t> index;  // only past kIndexFrom names
+        std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;  // only past kIndexFrom names
 
         static constexpr std::size_t kIndexFrom = 8;
         std::size_t slot(std::string_view name) const;  // lists.size() when missing
@@ -176,33 +178,37 @@ private:
         void clear();
     };
     struct Entry {
-        EventSource* obj;
+        EventSource* obj = nullptr;  // null: a hole
         std::weak_ptr<const void> objLife;
         std::string ev;
         Callback callback;
         Callback handler;
     };
-    // Entries in order, with each object's entries found at once.
+    // Entries in order, with each object's entries found at once. An entry taken out leaves a hole
+    // (a null object) until holes are the most; then the entries close up and the index is rebuilt.
     struct Entries {
-        using Iterator = std::list<Entry>::iterator;
+        using Index = std::uint32_t;  // in `order`
         // One object's entries in order; most objects have one, kept without a list of its own.
         struct Group {
-            Iterator first;
-            std::vector<Iterator> more;
+            Index first = 0;
+            std::vector<Index> more;
             std::size_t size() const { return more.size() + 1; }
-            Iterator operator[](std::size_t i) const { return i == 0 ? first : more[i - 1]; }
+            Index operator[](std::size_t i) const { return i == 0 ? first : more[i - 1]; }
         };
-        std::list<Entry> order;
-        std::unordered_map<const EventSource*, Group> byObj;
+        std::vector<Entry> order;
+        std::size_t holes = 0;
+        EventsIndex<Group> byObj;
 
         void add(Entry entry);
-        void erase(Iterator entry);
-        const Group* of(const EventSource* obj) const;
-        // Out of the entries (the nodes move, nothing is copied), in order.
-        std::list<Entry> take(const EventSource* obj);
-        std::list<Entry> takeAll();
-    };
+        void erase(Index at);
+        const Group* of(const EventSource* obj) const { return byObj.find(obj); }
+        // Out of the entries (moved, not copied), in order; holes of takeAll stay in its result.
+        std::vector<Entry> take(const EventSource* obj);
+        std::vector<Entry> takeAll();
 
+    private:
+        void closeUp();
+    };
     Callback bindTo(std::string_view names, Callback callback, const Routes& routes);
     static void unbindEntry(const Entry& entry, std::string_view names);
     static std::vector<Listening> inspect(const Entries& entries);

@@ -43,6 +43,7 @@ public:
 
     // A new record object, not stored.
     Ptr make(const Json& fields = Json::object()) const { return cast(store_->make(fields)); }
+    Ptr make(Json&& fields) const { return cast(store_->make(std::move(fields))); }
 
     Ptr find(const Json& id) const { return cast(store_->find(id)); }
     Ptr exists(const Json& id) const { return cast(store_->exists(id)); }
@@ -81,8 +82,14 @@ public:
     List refresh(const Json& values, const Json& options = Json::object()) const {
         return cast(store_->refresh(values, options));
     }
+    List refresh(Json&& values, const Json& options = Json::object()) const {
+        return cast(store_->refresh(std::move(values), options));
+    }
     Ptr create(const Json& fields, const Json& options = Json::object()) const {
         return cast(store_->create(fields, options));
+    }
+    Ptr create(Json&& fields, const Json& options = Json::object()) const {
+        return cast(store_->create(std::move(fields), options));
     }
     Ptr update(const Json& id, const Json& fields, const Json& options = Json::object()) const {
         return cast(store_->update(id, fields, options));
@@ -143,6 +150,10 @@ public:
                 std::is_same_v<decltype(&T::loaded), void (Record::*)(const Json&)> &&
                 std::is_same_v<decltype(&T::computed), std::optional<Json> (Record::*)(const std::string&) const>);
         }
+        // A class that keeps Record's ctor can take fields over without a copy.
+        if constexpr (requires { &T::ctor; }) {
+            st->setPlainCtor(std::is_same_v<decltype(&T::ctor), void (Record::*)(const Json&)>);
+        }
         slot() = st;
         return StoreRef<T>(std::move(st));
     }
@@ -156,6 +167,7 @@ public:
     static Ptr cast(const RecordPtr& record) { return StoreRef<T>::cast(record); }
 
     static Ptr make(const Json& fields = Json::object()) { return models().make(fields); }
+    static Ptr make(Json&& fields) { return models().make(std::move(fields)); }
     static Ptr find(const Json& id) { return models().find(id); }
     using Record::exists;
     static Ptr exists(const Json& id) { return models().exists(id); }
@@ -179,8 +191,15 @@ public:
     static List refresh(const Json& values, const Json& options = Json::object()) {
         return models().refresh(values, options);
     }
+    // Fields handed over by value are moved into the records.
+    static List refresh(Json&& values, const Json& options = Json::object()) {
+        return models().refresh(std::move(values), options);
+    }
     static Ptr create(const Json& fields, const Json& options = Json::object()) {
         return models().create(fields, options);
+    }
+    static Ptr create(Json&& fields, const Json& options = Json::object()) {
+        return models().create(std::move(fields), options);
     }
     static Ptr update(const Json& id, const Json& fields, const Json& options = Json::object()) {
         return models().update(id, fields, options);

@@ -1,6 +1,8 @@
 #include "lib/Record.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <typeinfo>
 
 #include "lib/IdKey.h"
@@ -21,7 +23,35 @@ void checkKey(const Json& value, const char* what) {
     }
 }
 
+// Where a name was last found in an object, by the address of the name's text (a literal, an
+// attribute list's entry): only ever a guess, checked against the member it points at.
+struct Place {
+    const char* text = nullptr;
+    std::size_t size = 0;
+    std::size_t index = 0;
+};
+thread_local std::array<Place, 64> places;
+
+Place& placeOf(std::string_view name) {
+    const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+    return places[((address >> 3) ^ (address >> 9) ^ name.size()) % places.size()];
+}
+
 }  // namespace
+
+const Json* Record::member(const Json& object, std::string_view name) {
+    const auto* members = object.get_ptr<const Json::object_t*>();
+    if (!members) return nullptr;
+    Place& place = placeOf(name);
+    if (place.text == name.data() && place.size == name.size() && place.index < members->size()) {
+        const auto& guess = members->begin()[static_cast<std::ptrdiff_t>(place.index)];
+        if (guess.first == name) return &guess.second;
+    }
+    const auto found = members->find(name);
+    if (found == members->end()) return nullptr;
+    place = {name.data(), name.size(), static_cast<std::size_t>(found - members->begin())};
+    return &found->second;
+}
 
 const ClassInfo& Record::classInfo() {
     static const ClassInfo info("Model", &BaseClass::classInfo());
@@ -53,8 +83,7 @@ std::shared_ptr<Store> Record::requireStore() const {
 
 const Json* Record::lookup(std::string_view name) const {
     for (const Record* at = this; at; at = at->source_.get()) {
-        const auto found = at->own_.find(name);
-        if (found != at->own_.end()) return &*found;
+        if (const Json* value = member(at->own_, name)) return value;
     }
     return nullptr;
 }
@@ -71,7 +100,7 @@ const Json& Record::ownFields() const {
 }
 
 bool Record::hasOwn(std::string_view name) const {
-    return own_.find(name) != own_.end();
+    return member(own_, name) != nullptr;
 }
 
 void Record::set(const std::string& name, Json value) {
@@ -80,16 +109,15 @@ void Record::set(const std::string& name, Json value) {
 
 void Record::write(std::string_view name, Json value) {
     if (own_.is_null()) own_ = Json::object();
-    auto at = own_.find(name);
+    Json* at = const_cast<Json*>(member(own_, name));  // own_ is this object's own, not const
     if (journal_) {
         const bool noted =
             std::any_of(journal_->begin(), journal_->end(), [&](const auto& e) { return e.first == name; });
         if (!noted) {
-            journal_->emplace_back(std::string(name),
-                                   at == own_.end() ? std::nullopt : std::optional<Json>(std::move(*at)));
+            journal_->emplace_back(std::string(name), at ? std::optional<Json>(std::move(*at)) : std::nullopt);
         }
     }
-    if (at == own_.end()) {
+    if (!at) {
         own_.emplace(std::string(name), std::move(value));
     } else {
         *at = std::move(value);
@@ -117,16 +145,35 @@ Json Record::get(std::string_view name, const Json& fallback) const {
 }
 
 void Record::ctor(const Json& fields) {
-    if (!fields.is_null() && !fields.is_object()) {
-        throw Error(std::string("a record is made from a JSON object, not ") + fields.type_name());
+    if (!fields.is_object()) {
+        construct(fields);
+        return;
     }
-    Json own = fields.is_object() ? fields : Json::object();
+    // A copy with room for the cid it may be given.
+    Json own = Json::object();
+    auto& members = own.get_ref<Json::object_t&>();
+    members.reserve(fields.size() + 1);
+    for (const auto& [name, value] : fields.get_ref<const Json::object_t&>()) {
+        members.try_emplace(members.end(), name, value);
+    }
+    construct(std::move(own));
+}
+
+void Record::construct(Json own) {
+    if (!own.is_null() && !own.is_object()) {
+        throw Error(std::string("a record is made from a JSON object, not ") + own.type_name());
+    }
+    if (own.is_null()) own = Json::object();
     static const Json none;
-    const auto id = own.find("id");
-    checkKey(id == own.end() ? none : *id, "id");
-    const auto given = own.find("cid");
-    checkKey(given == own.end() ? none : *given, "cid");
-    if (given == own.end() || !hasId(*given)) own["cid"] = requireStore()->uid("c-");
+    const Json* id = member(own, "id");
+    checkKey(id ? *id : none, "id");
+    const Json* given = member(own, "cid");
+    checkKey(given ? *given : none, "cid");
+    if (!given || !hasId(*given)) {
+        auto& members = own.get_ref<Json::object_t&>();
+        members.reserve(members.size() + 1);
+        own["cid"] = requireStore()->uid("c-");
+    }
     own_ = std::move(own);
 }
 
@@ -136,11 +183,9 @@ Record& Record::load(const Json& fields) {
     if (&fields == &own_) return *this;  // loading its own fields changes nothing
     // A field of the same name hides the setter, as an own field hides a method.
     auto apply = [this](const std::string& name, const Json& value) {
-        if (own_.is_object()) {
-            if (const auto at = own_.find(name); at != own_.end()) {
-                if (at->type() != value.type() || *at != value) write(name, value);  // the same value: nothing to copy
-                return;
-            }
+        if (const Json* at = member(own_, name)) {
+            if (at->type() != value.type() || *at != value) write(name, value);  // the same value: nothing to copy
+            return;
         }
         if (!lookup(name) && setter(name, value)) return;
         set(name, value);
@@ -186,7 +231,8 @@ RecordPtr Record::save(const Json& options) {
         }
     }
     emit("beforeSave", opts);
-    RecordPtr result = isNew() ? st->createStep(*this, opts) : st->updateStep(*this, opts);
+    RecordPtr held = hasId(id()) ? st->stored(id()) : nullptr;  // none: a new record (isNew)
+    RecordPtr result = held ? st->updateStep(*this, opts, std::move(held)) : st->createStep(*this, opts);
     // A view goes back to reading the stored values; what it holds beyond the attributes stays.
     if (!hasOwn("cid") && own_.is_object()) {
         for (const std::string& name : st->attributes()) own_.erase(name);

@@ -132,7 +132,7 @@ public:
     //
     // Construction: takes the fields (a JSON object or null), keeps `id` when given and takes the
     // given `cid`, else a new one ("c-" and the store's next counter). An override builds its
-    // fields and then calls Record::ctor with them.
+    // fields and then calls Record::ctor with them, or `construct` to hand them over uncopied.
     virtual void ctor(const Json& fields);
     // A setter that `load` calls for `name`; true when the class has one (and it ran).
     virtual bool setter(const std::string& name, const Json& value) {
@@ -153,6 +153,9 @@ public:
     virtual std::optional<std::string> validate() const { return std::nullopt; }
 
 protected:
+    // Record::ctor's work on fields the caller built and gives up (a JSON object or null): they
+    // are moved in, not copied.
+    void construct(Json fields);
     // A shared_ptr to this object; a record must be held by one (the store makes them so).
     RecordPtr self();
     std::shared_ptr<const Record> self() const;
@@ -169,6 +172,10 @@ private:
     using Journal = std::vector<std::pair<std::string, std::optional<Json>>>;
     // Every write of a field goes through here.
     void write(std::string_view name, Json value);
+    // The member `name` of a JSON object (null when missing or not an object). Records of a store
+    // mostly hold the same names in the same places, so where the name was last found is tried
+    // before a search.
+    static const Json* member(const Json& object, std::string_view name);
     void rollBack(Journal& journal);
 
     Json own_;                    // null until the first write, so a fresh view is one allocation

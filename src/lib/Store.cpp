@@ -141,8 +141,15 @@ Store::List Store::findAllByAttribute(const std::string& name, const Json& value
 }
 
 Store::List Store::refresh(const Json& values, const Json& options) {
+    return refreshed(fromJSON(values), options);  // a bad value fails here, before the store changes
+}
+
+Store::List Store::refresh(Json&& values, const Json& options) {
+    return refreshed(objectsFrom(values, &values), options);
+}
+
+Store::List Store::refreshed(const List& objects, const Json& options) {
     const Json opts = optionsOf(options);
-    const List objects = fromJSON(values);  // a bad value fails here, before the store changes
     add(objects, truthy(option(opts, "clear")), true);
     List views;
     views.reserve(objects.size());
@@ -153,6 +160,10 @@ Store::List Store::refresh(const Json& values, const Json& options) {
 
 RecordPtr Store::create(const Json& fields, const Json& options) {
     return make(fields)->save(options);
+}
+
+RecordPtr Store::create(Json&& fields, const Json& options) {
+    return make(std::move(fields))->save(options);
 }
 
 RecordPtr Store::update(const Json& id, const Json& fields, const Json& options) {
@@ -219,6 +230,7 @@ std::shared_ptr<Store> Store::sub(const std::string& name) {
     child->factory_ = factory_;
     child->recordType_ = recordType_;
     child->plainFields_ = plainFields_;
+    child->plainCtor_ = plainCtor_;
     child->idCounter_ = idCounter_;
     return child;
 }
@@ -232,27 +244,32 @@ std::string Store::uid(const std::string& prefix) {
 }
 
 Store::List Store::fromJSON(const Json& value) {
+    return objectsFrom(value, nullptr);
+}
+
+Store::List Store::objectsFrom(const Json& value, Json* owned) {
     if (value.is_string()) {
         std::string why;
-        const Json decoded = platform::JsonReader::parse(value.get_ref<const std::string&>(), "fromJSON", &why);
+        Json decoded = platform::JsonReader::parse(value.get_ref<const std::string&>(), "fromJSON", &why);
         if (decoded.is_discarded()) throw Error(why);
         if (decoded.is_string()) throw Error("fromJSON: expected a list or a record, got a text");
-        return fromJSON(decoded);
+        return objectsFrom(decoded, &decoded);
     }
     List out;
     if (value.is_null()) return out;
     if (value.is_array()) {
         out.reserve(value.size());
-        for (const Json& fields : value) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            const Json& fields = value[i];
             if (!fields.is_object()) {
                 throw Error(std::string("fromJSON: each record must be a JSON object, not ") + fields.type_name());
             }
-            out.push_back(make(fields));
+            out.push_back(owned ? make(std::move((*owned)[i])) : make(fields));
         }
         return out;
     }
     if (value.is_object()) {
-        if (!value.empty()) out.push_back(make(value));
+        if (!value.empty()) out.push_back(owned ? make(std::move(*owned)) : make(value));
         return out;
     }
     throw Error(std::string("fromJSON: expected a list or a record, got ") + value.type_name());
@@ -268,6 +285,16 @@ RecordPtr Store::blank() const {
 RecordPtr Store::make(const Json& fields) {
     RecordPtr record = blank();
     record->ctor(fields);
+    return record;
+}
+
+RecordPtr Store::make(Json&& fields) {
+    RecordPtr record = blank();
+    if (plainCtor_) {
+        record->construct(std::move(fields));
+    } else {
+        record->ctor(fields);  // the class builds its own fields from them
+    }
     return record;
 }
 
@@ -296,22 +323,30 @@ void Store::add(const List& objects, bool clear, bool sort) {
             if (auto key = idKey(*id); key && current(*key) == record) staged[*key] = nullptr;
         }
     };
+    // One hash of the key: what it leads to now, and it then leads to the object.
+    auto stage = [&](std::string key, const RecordPtr& object) {
+        auto [entry, made] = staged.try_emplace(std::move(key));
+        if (made && !clear) {
+            if (const auto found = index_.find(entry->first); found != index_.end()) entry->second = found->second;
+        }
+        if (entry->second && entry->second != object && !removed.count(entry->second.get())) shadows = true;
+        entry->second = object;
+    };
     for (const RecordPtr& object : objects) {
+        std::string idText;
         if (hasId(object->id())) {
-            if (RecordPtr old = current(keyOf(object->id(), "id"))) {
+            idText = keyOf(object->id(), "id");
+            if (RecordPtr old = current(idText)) {
                 removed.insert(old.get());
                 dropKeys(old);
             }
         } else {
             object->set("id", object->cid());
+            idText = keyOf(object->id(), "id");
         }
-        const std::string idText = keyOf(object->id(), "id");
-        const std::string cidText = keyOf(object->cid(), "cid");
-        for (const std::string* key : {&idText, &cidText}) {
-            const RecordPtr before = current(*key);
-            if (before && before != object && !removed.count(before.get())) shadows = true;
-            staged[*key] = object;
-        }
+        std::string cidText = keyOf(object->cid(), "cid");
+        stage(std::move(idText), object);
+        stage(std::move(cidText), object);
     }
     auto kept = [&](const RecordPtr& record) { return removed.empty() || !removed.count(record.get()); };
     List fresh;
@@ -395,6 +430,7 @@ RecordPtr Store::firstEql(const Record& object) const {
 }
 
 void Store::removeRecord(const Record& object) {
+    if (sequence_.empty()) return;  // destroyAll empties the store before each record's destroy
     const RecordPtr gone = firstEql(object);
     if (!gone) return;
     sequence_.erase(*gone);
@@ -459,7 +495,7 @@ RecordPtr Store::createStep(Record& object, const Json& options) {
     if (!hasId(object.id())) object.set("id", object.cid());
     Json fields = object.attributes();
     fields["cid"] = object.cid();
-    const RecordPtr record = make(fields);
+    const RecordPtr record = make(std::move(fields));
     add({record}, false, sortWanted(options));
     RecordPtr shown = view(record);
     shown->emit("create", options);
@@ -472,17 +508,12 @@ void Store::loadPlain(Record& record, const Record& object, const std::vector<st
         const Record* holder = nullptr;
         const Json* value = nullptr;
         for (const Record* at = &object; at && !holder; at = at->source_.get()) {
-            if (!at->own_.is_object()) continue;
-            if (const auto found = at->own_.find(name); found != at->own_.end()) {
-                holder = at;
-                value = &*found;
-            }
+            if ((value = Record::member(at->own_, name))) holder = at;
         }
         // Missing (no computed attribute in a plain class): attributes() leaves it out. Read from
         // the record itself: loading it changes nothing.
         if (!value || holder == &record) return;
-        if (const auto at = record.own_.find(name);
-            at != record.own_.end() && at->type() == value->type() && *at == *value) {
+        if (const Json* at = Record::member(record.own_, name); at && at->type() == value->type() && *at == *value) {
             return;
         }
         record.write(name, *value);
@@ -495,9 +526,11 @@ void Store::loadPlain(Record& record, const Record& object, const std::vector<st
     if (!idDeclared && hasId(object.id())) take("id");
 }
 
-RecordPtr Store::updateStep(Record& object, const Json& options) {
+RecordPtr Store::updateStep(Record& object, const Json& options, RecordPtr found) {
+    // A listener may change the store or the object's id: then the record is looked up again.
+    const bool heard = object.heard("beforeUpdate");
     object.emit("beforeUpdate", options);
-    const RecordPtr record = stored(object.id());
+    const RecordPtr record = heard || !found ? stored(object.id()) : std::move(found);
     if (!record) throw Error(kNotFound);
     // A throwing setter, load hook or comparator leaves the store as it was. The load hook may
     // write any field: every write of the step is journalled (the old value moved aside) and

@@ -50,6 +50,9 @@ public:
     // it): a save then writes only the attributes the saved object does not read from the stored
     // record itself.
     void setPlainFields(bool plain) { plainFields_ = plain; }
+    // The record class keeps Record's `ctor` (Model sets it): fields handed over by value are then
+    // moved into the new record instead of copied.
+    void setPlainCtor(bool plain) { plainCtor_ = plain; }
 
     // The stored records themselves (not views), in order. The list handed out never changes.
     std::shared_ptr<const List> records() const;
@@ -77,7 +80,10 @@ public:
     // Adds records from server data (option `clear` empties the store first); views of the added
     // records. Either every record goes in or, on an error, none.
     List refresh(const Json& values, const Json& options = Json::object());
+    // The same, taking the values over: each record's fields are moved in rather than copied.
+    List refresh(Json&& values, const Json& options = Json::object());
     RecordPtr create(const Json& fields, const Json& options = Json::object());
+    RecordPtr create(Json&& fields, const Json& options = Json::object());
     RecordPtr update(const Json& id, const Json& fields, const Json& options = Json::object());
     RecordPtr destroy(const Json& id, const Json& options = Json::object());
     // Empties the list and the index at once, with no events.
@@ -98,6 +104,7 @@ public:
 
     // A new record object of the model's class (not stored).
     RecordPtr make(const Json& fields = Json::object());
+    RecordPtr make(Json&& fields);
     // A new view of `source` (a stored record, a record object or another view).
     RecordPtr view(const RecordPtr& source) const;
 
@@ -118,8 +125,13 @@ private:
     // A record-level binding made through `binder`, routed by its cid and id.
     Callback bindFor(const Record& binder, std::string_view names, Callback callback);
     static Routes routesOfRecord(const Record& record);
+    // fromJSON; with `owned` (the same value as `value`, given up by the caller) the records take
+    // its elements over.
+    List objectsFrom(const Json& value, Json* owned);
+    List refreshed(const List& objects, const Json& options);
     RecordPtr createStep(Record& object, const Json& options);
-    RecordPtr updateStep(Record& object, const Json& options);
+    // `found`: the stored record under the object's id, as save found it.
+    RecordPtr updateStep(Record& object, const Json& options, RecordPtr found);
     // record.load(object.attributes()) for a plain record class, without copying what `object`
     // reads through from `record`.
     static void loadPlain(Record& record, const Record& object, const std::vector<std::string>& attributes);
@@ -155,6 +167,7 @@ private:
     Factory factory_;
     const std::type_info* recordType_ = &typeid(Record);
     bool plainFields_ = false;
+    bool plainCtor_ = false;
 };
 
 }  // namespace qz

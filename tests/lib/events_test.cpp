@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,12 @@ TEST(Events, DispatchWalksTheListItStartedWith) {
         Log expected;
     };
     const std::vector<Case> cases = {
-        {"unbinding a later listener still calls it", [](Emitter& e, qz::Callback later, Log&) { e.unbind("x", later); },
+        {"unbinding a later listener still calls it",
+         [](Emitter& e, qz::Callback later, Log&) { e.unbind("x", later); },
          {"first", "later"}},
         {"a bind during the dispatch is called at its end",
-         [](Emitter& e, qz::Callback, Log& log) { e.bind("x", note(log, "added")); }, {"first", "later", "added"}},
+         [](Emitter& e, qz::Callback, Log& log) { e.bind("x", note(log, "added")); },
+         {"first", "later", "added"}},
         {"a bind after an unbind replaced the list is not called",
          [](Emitter& e, qz::Callback later, Log& log) {
              e.unbind("x", later);
@@ -86,7 +89,8 @@ TEST(Events, DispatchWalksTheListItStartedWith) {
              e.bind("x", note(log, "added"));
          },
          {"first", "later"}},
-        {"unbinding everything does not stop the dispatch", [](Emitter& e, qz::Callback, Log&) { e.unbind(); },
+        {"unbinding everything does not stop the dispatch",
+         [](Emitter& e, qz::Callback, Log&) { e.unbind(); },
          {"first", "later"}},
     };
     for (const Case& c : cases) {
@@ -187,6 +191,68 @@ TEST(Events, DestroyedListenerOrEmitterLeavesNothingDangling) {
     owner->bind("x", [&] { ++after; });
     owner->trigger("x");
     EXPECT_EQ(after, 0);
+}
+
+// Many objects listened to (some under two entries), then left in a scattered order, partly by
+// name, partly by a once-listener firing: as the entries thin out they close up, and each step
+// still finds exactly the entries of its object, in their order.
+TEST(Events, ListeningToManyObjectsLeftInAScatteredOrder) {
+    constexpr int kObjects = 200;
+    std::vector<std::unique_ptr<Emitter>> objects;
+    for (int i = 0; i < kObjects; ++i) objects.push_back(std::make_unique<Emitter>());
+    Emitter listener;
+    Log log;
+    struct Expected {
+        int obj;
+        std::string ev;
+    };
+    std::vector<Expected> to;
+    std::vector<int> once;
+    for (int i = 0; i < kObjects; ++i) {
+        listener.listenTo(*objects[i], "x", note(log, "x" + std::to_string(i)));
+        to.push_back({i, "x"});
+        if (i % 3 == 0) {
+            listener.listenTo(*objects[i], "y z", note(log, "yz" + std::to_string(i)));
+            to.push_back({i, "y z"});
+        }
+        listener.listenToOnce(*objects[i], "w", note(log, "w" + std::to_string(i)));
+        once.push_back(i);
+    }
+    auto check = [&](int step) {
+        const auto entries = listener.listeningTo();
+        ASSERT_EQ(entries.size(), to.size()) << "step " << step;
+        for (std::size_t k = 0; k < to.size(); ++k) {
+            ASSERT_EQ(entries[k].obj, objects[to[k].obj].get()) << "step " << step;
+            ASSERT_EQ(entries[k].ev, to[k].ev) << "step " << step;
+        }
+        const auto onceEntries = listener.listeningToOnce();
+        ASSERT_EQ(onceEntries.size(), once.size()) << "step " << step;
+        for (std::size_t k = 0; k < once.size(); ++k) ASSERT_EQ(onceEntries[k].obj, objects[once[k]].get());
+    };
+    for (int step = 0; step < kObjects; ++step) {
+        const int i = (step * 73) % kObjects;  // 73 and 200 share no factor: each object once
+        Emitter& obj = *objects[i];
+        log.clear();
+        obj.trigger("w");
+        EXPECT_EQ(log, (Log{"w" + std::to_string(i)}));
+        std::erase(once, i);
+        if (i % 3 == 0) {
+            listener.stopListening(obj, "y");
+            for (auto& e : to) {
+                if (e.obj == i && e.ev == "y z") e.ev = "z";
+            }
+            check(step);
+        }
+        listener.stopListening(obj);
+        std::erase_if(to, [i](const Expected& e) { return e.obj == i; });
+        check(step);
+        log.clear();
+        for (const auto& o : objects) {
+            o->trigger("x");
+            o->trigger("z");
+        }
+        ASSERT_EQ(log.size(), to.size()) << "step " << step;  // each entry left hears its object
+    }
 }
 
 }  // namespace

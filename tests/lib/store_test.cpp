@@ -707,6 +707,95 @@ TEST_F(StoreTest, ReadsFollowChangesThatTakeFieldsAway) {
     Tracked::destroyAll();
 }
 
+// Builds its fields in its own ctor: fields handed over by value must still go through it.
+class Built : public qz::Model<Built> {
+public:
+    void ctor(const Json& fields) override {
+        Json own = fields.is_object() ? fields : Json::object();
+        own["built"] = true;
+        construct(std::move(own));
+    }
+};
+
+// Handing the values over (refresh and create of an rvalue) makes the records the copying calls
+// make, runs a class's own ctor, and still fails before the store changes.
+TEST_F(StoreTest, ValuesHandedOverMakeTheSameRecordsAsCopies) {
+    const Json rows = Json::parse(R"([{"id": 2, "name": "b", "level": 5}, {"name": "a"}])");
+    const Json created = {{"name", "n"}, {"junk", 1}};
+    auto stored = [] {
+        std::vector<std::string> out;
+        for (const auto& record : *Card::store()->records()) out.push_back(record->ownFields().dump());
+        return out;
+    };
+    Card::refresh(rows);
+    Card::create(created);
+    const auto copied = stored();
+    ASSERT_EQ(copied.size(), 3u);
+    Card::setup("Card", {"name", "level", "power"});  // a new class: its counter starts again
+    Json moving = rows;
+    Json creating = created;
+    Card::refresh(std::move(moving));
+    Card::create(std::move(creating));
+    EXPECT_EQ(stored(), copied);
+    EXPECT_EQ(Card::make(Json{{"id", 9}})->ownFields().dump(), R"({"cid":"c-4","id":9})");
+
+    Built::setup("Built", {"name"});
+    EXPECT_EQ(Built::refresh(Json::parse(R"([{"id": 1}])"))[0]->field("built"), true);
+    EXPECT_EQ(Built::create(Json{{"name", "x"}})->field("built"), true);
+    EXPECT_EQ(Built::make(Json{{"id", 3}})->field("built"), true);
+    Built::destroyAll();
+
+    for (const char* text : {R"([{"id": 3}, 7])", R"([{"id": 3}, {"id": [1]}])"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Card::refresh(Json::parse(text), {{"clear", true}}), qz::Error);
+        EXPECT_EQ(Card::count(), 3u);
+    }
+}
+
+// A "beforeUpdate" listener that changes the store decides which record the update reaches.
+TEST_F(StoreTest, UpdateReachesTheRecordStoredAfterBeforeUpdate) {
+    Card::refresh(Json::parse(R"([{"id": 1, "name": "a"}, {"id": 2, "name": "b"}])"));
+    const auto store = Card::store();
+    std::weak_ptr<qz::Store> weak = store;
+    store->bind("beforeUpdate", [weak](qz::BaseClass&, const qz::Args& args) {
+        const auto saving = qz::arg<qz::RecordPtr>(args, 0);
+        if (saving->id() == 1) weak.lock()->refresh(Json::parse(R"({"id": 1, "name": "new"})"));
+        if (saving->id() == 2) weak.lock()->destroy(2);
+    });
+    const auto first = Card::find(1);
+    const auto replaced = store->stored(1);
+    first->set("name", "saved");
+    first->save();
+    EXPECT_EQ(Card::find(1)->field("name"), "saved");
+    EXPECT_NE(store->stored(1), replaced);
+    EXPECT_EQ(replaced->field("name"), "a");
+
+    const auto second = Card::find(2);
+    second->set("name", "x");
+    EXPECT_THROW(second->save(), qz::Error);
+    EXPECT_EQ(Card::count(), 1u);
+}
+
+// Records of one store with their fields in different places, read through the same names in
+// turns: every read finds its own record's field, or nothing.
+TEST_F(StoreTest, ReadsOfOneNameAcrossRecordsOfOtherShapes) {
+    Card::refresh(Json::parse(R"([{"id": 1, "b": 1}, {"id": 2, "a": 0, "aa": 0, "b": 2}, {"id": 3, "c": 3},
+                                  {"id": 4, "a": 0, "b": 4, "bb": 0}])"));
+    const auto list = Card::store()->records();
+    const std::vector<Json> expected = {1, 2, Json(), 4};
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ((*list)[i]->field("b"), expected[i]);
+            EXPECT_EQ((*list)[i]->hasOwn("b"), !expected[i].is_null());
+            EXPECT_EQ((*list)[i]->field(std::string("b")), expected[i]);  // the same name through another text
+        }
+        (*list)[round]->set("a", round);  // shapes change between rounds
+    }
+    EXPECT_EQ((*list)[2]->field("a"), 2);
+    EXPECT_EQ((*list)[2]->field("c"), 3);
+}
+
 TEST_F(StoreTest, RecordsOfAStoreThatIsGoneFailClearly) {
     struct Temp : qz::Model<Temp> {};
     auto ref = Temp::setup("Temp", {"name"});

@@ -23,9 +23,21 @@ std::string BattleContext::nextEffectId() {
 void BattleContext::nextEffectId(std::string* id) {
     ++effectCounter_;
     if (!id) return;
-    char text[32] = "effect_";
-    const auto end = std::to_chars(text + 7, text + sizeof text, effectCounter_).ptr;
-    id->assign(text, end);
+    constexpr std::size_t prefix = 7;  // "effect_"
+    if (effectTextOf_ > 0 && effectTextOf_ + 1 == effectCounter_) {
+        std::size_t i = effectText_.size();
+        while (i > prefix && effectText_[i - 1] == '9') effectText_[--i] = '0';
+        if (i > prefix)
+            ++effectText_[i - 1];
+        else
+            effectText_.insert(prefix, 1, '1');
+    } else {
+        char text[32] = "effect_";
+        const auto end = std::to_chars(text + prefix, text + sizeof text, effectCounter_).ptr;
+        effectText_.assign(text, end);
+    }
+    effectTextOf_ = effectCounter_;
+    *id = effectText_;
 }
 
 const SkillModels* BattleContext::skill(long id) {

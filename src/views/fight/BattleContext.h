@@ -104,6 +104,9 @@ private:
     long heroCounter_ = 0;
     long npcCounter_ = 0;
     long effectCounter_ = 1;
+    // "effect_N" for the counter at `effectTextOf_`: the next id moves its digits on in place.
+    std::string effectText_;
+    long effectTextOf_ = 0;
     std::uint64_t unitsGeneration_ = 1;  // the first effect id drawn is effect_2
     std::vector<std::vector<FightUnit*>> spareLists_;
     std::vector<const FightUnit*> toMark_;

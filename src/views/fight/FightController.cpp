@@ -86,8 +86,8 @@ bool FightController::beginRound() {
         for (const auto& u : side->units())
             if (!u->isFairy) order.push_back(u.get());
     // Equal speeds keep HeroModels before NpcModels, each in store order.
-    std::stable_sort(order.begin(), order.end(),
-                     [](const FightUnit* a, const FightUnit* b) { return (*a)[FightUnit::sp] > (*b)[FightUnit::sp]; });
+    TeamController::sortUnits(
+        order, [](const FightUnit* a, const FightUnit* b) { return (*a)[FightUnit::sp] > (*b)[FightUnit::sp]; });
     shot_queue.assign(order.begin(), order.end());
     ++roundIndex;
     if (roundIndex > roundCount) {

@@ -29,11 +29,11 @@ const FightLog& FightSim::run(std::uint64_t seed) {
     log_.clear();
     const bool wasAuto = FightController::is_auto();
     FightController::is_auto() = options_.autoMode;
+    view_.reset();
     {
-        RecordingFightView view(false);
-        FightController controller(ctx_, view, events_, InstantPlayer::factory(&log_), &log_);
+        FightController controller(ctx_, view_, events_, InstantPlayer::factory(&log_), &log_);
         controller.start();
-        view.runUntilIdle();
+        view_.runUntilIdle();
     }
     FightController::is_auto() = wasAuto;
     return log_;

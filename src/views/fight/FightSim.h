@@ -8,6 +8,7 @@
 #include "views/fight/BattleContext.h"
 #include "views/fight/FightLogEntry.h"
 #include "views/fight/RecordingEventSink.h"
+#include "views/fight/RecordingFightView.h"
 
 namespace qz::fight {
 
@@ -40,6 +41,7 @@ private:
     BattleContext::Snapshot loaded_;
     RecordingEventSink events_;
     FightLog log_;
+    RecordingFightView view_{false};  // reset for each run: its nodes and lists keep their storage
 };
 
 }  // namespace qz::fight

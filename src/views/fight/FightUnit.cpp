@@ -92,6 +92,16 @@ bool FightUnit::hasType(int type) const {
     return Effect::findWithType(take_effects, type) != nullptr;
 }
 
+void FightUnit::turnState(bool& vertigo, bool& silence) const {
+    vertigo = false;
+    silence = false;
+    for (const EffectInstance& e : take_effects) {
+        const int type = e.effect->effect_type;
+        if (type == 1) return void(vertigo = true);
+        if (type == 9) silence = true;
+    }
+}
+
 double FightUnit::getFightPower(const FightConfig& c) const {
     return c.FIGHT_ATTACK_RATE * stat[atk] + c.FIGHT_HP_RATE * stat[hp] + c.FIGHT_MGICDEFENSE_RATE * stat[mdef] +
            c.FIGHT_DEFENSE_RATE * stat[def] + c.FIGHT_SPEED_RATE * stat[sp];
@@ -196,7 +206,7 @@ bool FightUnit::takeEffect(EffectInstance& inst, const FightUnit& caster, FightR
     }
     if (caster.parent() && parent_) {
         inst.indexed = true;
-        const Cast cast{inst.attack_num + inst.amount, parent_, number};
+        const Cast cast{inst.attack_num + inst.amount, parent_, number, this, parent_->context().unitsGeneration()};
         const auto at = std::upper_bound(caster.casts_.begin(), caster.casts_.end(), cast.due,
                                          [](double due, const Cast& c) { return due < c.due; });
         caster.casts_.insert(at, cast);
@@ -242,8 +252,13 @@ void FightUnit::markDueNow() const {
     auto it =
         std::lower_bound(casts_.begin(), casts_.end(), now, [](const Cast& c, double due) { return c.due < due; });
     bool waiting = false;
+    const std::uint64_t generation = parent_->context().unitsGeneration();
     while (it != casts_.end() && it->due == now) {
-        const FightUnit* holder = it->holderModels->findNumber(it->holderNumber);
+        if (it->generation != generation) {
+            it->holder = it->holderModels->findNumber(it->holderNumber);
+            it->generation = generation;
+        }
+        const FightUnit* holder = it->holder;
         if (!holder || holder->isDie()) {
             waiting = true;  // a holder down now, whose effect still waits
             ++it;

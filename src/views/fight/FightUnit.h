@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
@@ -100,6 +101,8 @@ public:
     bool isVertigo() const { return hasType(1); }
     bool isGod() const { return hasType(6); }
     bool isSilence() const { return hasType(9); }
+    // Both from one walk of the effects: a turn asks both.
+    void turnState(bool& vertigo, bool& silence) const;
     double getFightPower(const FightConfig& config) const;
 
     bool canAtk(const FightUnit& target, FightRandom& random) const;
@@ -142,6 +145,9 @@ private:
         double due = 0;  // the caster's attack number at which it expires
         const FightUnitModels* holderModels = nullptr;
         long holderNumber = 0;
+        // The holder as last found, valid while the context's units generation is `generation`.
+        const FightUnit* holder = nullptr;
+        std::uint64_t generation = 0;
     };
     bool hasType(int type) const;
     bool mayBeDue() const { return !casts_.empty() && (castsChanged_ || quietAt_ != stat[attack_num]); }

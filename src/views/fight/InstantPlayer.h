@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,9 @@ public:
     void start() override;
     // A factory making instant players that write to `log` (may be null).
     static PlayerFactory factory(FightLog* log);
+    // A fight makes and drops one player per action: their blocks are kept for the next ones.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
 private:
     void finish();

@@ -5,7 +5,28 @@
 namespace qz::fight {
 
 void RecordingFightView::addNode(const FightUnit& unit) {
+    if (auto spare = spareNodes_.extract(unit.id)) {
+        spare.mapped()->reset(unit[FightUnit::hp]);
+        nodes_.erase(unit.id);
+        nodes_.insert(std::move(spare));
+        return;
+    }
     nodes_[unit.id] = std::make_unique<RecordingFighterNode>(*this, unit.id, unit[FightUnit::hp]);
+}
+
+void RecordingFightView::reset() {
+    queue_.clear();
+    soon_.clear();
+    soonHead_ = 0;
+    slots_.clear();
+    freeSlots_.clear();
+    now_ = 0;
+    seq_ = 0;
+    calls.clear();
+    round = {0, 0};
+    doFairySkill_ = nullptr;
+    spareNodes_.merge(nodes_);
+    nodes_.clear();
 }
 
 void RecordingFightView::addLeftUnit(int position, const FightUnit& unit) {
@@ -58,7 +79,11 @@ void RecordingFightView::performWithDelay(std::function<void()> fn, double secon
         freeSlots_.pop_back();
         slots_[slot] = std::move(fn);
     }
-    queue_.push_back(Delay{now_ + (seconds > 0 ? seconds : 0), seq_++, slot});
+    if (!(seconds > 0)) {
+        soon_.push_back(Delay{now_, seq_++, slot});
+        return;
+    }
+    queue_.push_back(Delay{now_ + seconds, seq_++, slot});
     std::push_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
 }
 
@@ -68,10 +93,22 @@ FighterNode* RecordingFightView::getUnitById(const std::string& id) {
 }
 
 bool RecordingFightView::runOne(double until) {
-    if (queue_.empty() || queue_.front().at > until) return false;
-    std::pop_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
-    const Delay next = queue_.back();
-    queue_.pop_back();
+    // The delays for now wait in order of asking, all at `now_` (time cannot move on before they
+    // ran), so the first of them runs unless the heap's top was asked earlier for the same time.
+    Delay next;
+    if (soonHead_ < soon_.size() && (queue_.empty() || later(queue_.front(), soon_[soonHead_]))) {
+        if (soon_[soonHead_].at > until) return false;
+        next = soon_[soonHead_++];
+        if (soonHead_ == soon_.size()) {
+            soon_.clear();
+            soonHead_ = 0;
+        }
+    } else {
+        if (queue_.empty() || queue_.front().at > until) return false;
+        std::pop_heap(queue_.begin(), queue_.end(), [](const Delay& a, const Delay& b) { return later(a, b); });
+        next = queue_.back();
+        queue_.pop_back();
+    }
     now_ = next.at;
     // Out of its slot before it runs: the callback may ask for delays (and reuse the slot).
     std::function<void()> fn = std::move(slots_[next.slot]);

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,6 +36,9 @@ public:
     // Runs the delays due by `seconds` from now.
     void advance(double seconds);
     double now() const { return now_; }
+    // Back to a new view's state for the next fight: no delays, time 0, no units (their nodes are
+    // kept to serve the same ids again).
+    void reset();
     void tapFairySkill(long skillId) {
         if (doFairySkill_) doFairySkill_(skillId);
     }
@@ -63,9 +66,13 @@ private:
     };
     // A binary heap on (at, seq): the earliest first, equal times in the order they were asked.
     std::vector<Delay> queue_;
+    // Delays of no time, in the order asked (from `soonHead_`): no heap work for the most common.
+    std::vector<Delay> soon_;
+    std::size_t soonHead_ = 0;
     std::vector<std::function<void()>> slots_;
     std::vector<std::size_t> freeSlots_;
-    std::map<std::string, std::unique_ptr<RecordingFighterNode>> nodes_;
+    std::unordered_map<std::string, std::unique_ptr<RecordingFighterNode>> nodes_;
+    std::unordered_map<std::string, std::unique_ptr<RecordingFighterNode>> spareNodes_;  // from before a reset
     std::function<void(long)> doFairySkill_;
 };
 

@@ -20,6 +20,11 @@ public:
     void showState(const std::string& attribute, double value) override;
     void playVfxBelow(const std::string& vfx, double below) override;
     bool hidden() const { return hidden_; }
+    // As made for a unit of `hp` (the view serves the same id again).
+    void reset(double hp) {
+        hp_ = hp;
+        hidden_ = false;
+    }
 
 private:
     RecordingFightView& view_;

@@ -69,7 +69,7 @@ void TeamController::getTargets(const FightUnit& a, int range, double num, std::
             const auto share = [](const FightUnit* u) {
                 return (*u)[FightUnit::totalHp] > 0 ? (*u)[FightUnit::hp] / (*u)[FightUnit::totalHp] : 0.0;
             };
-            std::stable_sort(out.begin(), out.end(), [&](FightUnit* x, FightUnit* y) { return share(x) < share(y); });
+            sortUnits(out, [&](FightUnit* x, FightUnit* y) { return share(x) < share(y); });
             take();
             return;
         }
@@ -79,9 +79,13 @@ void TeamController::getTargets(const FightUnit& a, int range, double num, std::
 }
 
 bool TeamController::doAtk(FightUnit& unit, TeamController& enemy) {
-    if (unit.isDie() || unit.isVertigo()) return false;
+    if (unit.isDie()) return false;
+    bool vertigo = false;
+    bool silence = false;
+    unit.turnState(vertigo, silence);
+    if (vertigo) return false;
     BattleContext& ctx = models.context();
-    if (!unit.isSilence()) {
+    if (!silence) {
         if (const SkillModels* h = ctx.skill(unit.h_skill); h && unit[FightUnit::energy] + h->anger >= 0) {
             std::optional<ActionRecord> record = makeAtk(unit, enemy, *h);
             if (!record) return false;

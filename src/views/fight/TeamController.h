@@ -38,6 +38,17 @@ public:
     void removeExpireEffects(std::vector<EffectInstance>& out, TeamController& enemy);
     bool isAllDie() const { return models.isAllDie(); }
     FightUnit* getMember(int position) const;
+    // A stable sort for the handful of units a side or a round holds, in place: std::stable_sort
+    // takes a buffer from the heap on every call.
+    template <class Less>
+    static void sortUnits(std::vector<FightUnit*>& units, Less less) {
+        for (std::size_t i = 1; i < units.size(); ++i) {
+            FightUnit* u = units[i];
+            std::size_t j = i;
+            for (; j > 0 && less(u, units[j - 1]); --j) units[j] = units[j - 1];
+            units[j] = u;
+        }
+    }
 };
 
 }  // namespace qz::fight

@@ -246,5 +246,21 @@ TEST(FirstEffectIdTest, StartsAtTwo) {
     EXPECT_EQ(fx.context()->nextEffectId(), "effect_2");
 }
 
+// Ids are written from the last one's digits: the carries that lengthen them, a counter moved on
+// without a text, and a counter set back by a restore.
+TEST(EffectIdTest, CarriesSkipsAndRestores) {
+    FightFixture fx;
+    auto ctx = fx.context();
+    const BattleContext::Snapshot start = ctx->snapshot();
+    std::vector<std::string> ids;
+    for (int n = 2; n <= 1001; ++n) ids.push_back(ctx->nextEffectId());
+    for (const int n : {9, 10, 99, 100, 999, 1000, 1001})
+        EXPECT_EQ(ids[static_cast<std::size_t>(n - 2)], "effect_" + std::to_string(n));
+    ctx->nextEffectId(nullptr);
+    EXPECT_EQ(ctx->nextEffectId(), "effect_1003");
+    ctx->restore(start);
+    EXPECT_EQ(ctx->nextEffectId(), "effect_2");
+}
+
 }  // namespace
 }  // namespace qz::fight::test
