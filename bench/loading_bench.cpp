@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -169,6 +170,13 @@ void BM_LoadingAgainstItsReceivePath(benchmark::State& state) {
     World& w = world();
     std::vector<std::pair<std::string, Json>> replies;
     loadOnce(&replies);
+    // The scenes end before the statics that the loading made first (the skeletons' use counts)
+    // go at exit: ending them at the Director's own destruction freed the skeletons after those.
+    static const bool endsAtExit = [] {
+        std::atexit([] { platform::Director::shared().reset(); });
+        return true;
+    }();
+    (void)endsAtExit;
     std::vector<std::vector<std::uint8_t>> frames;
     for (const auto& [service, record] : replies) {
         auto bytes = w.game.frame(service, record);

@@ -41,14 +41,41 @@ public:
     }
 
 protected:
-    // A copy of the table's row of "baseOutfit.id" with the incoming fields laid over it; no row is
-    // the error "TABLE:ID not found".
-    static Json overRow(const char* table, const Json& fields) {
+    // The table's row of "baseOutfit.id"; no row is the error "TABLE:ID not found".
+    static const Json& rowOf(const char* table, const Json& fields) {
         const Json configId = fields.value("baseOutfit.id", Json());
         const Json* row = GuardTables::row(table, configId);
         if (!row) throw Error(std::string(table) + ":" + idKey(configId).value_or(configId.dump()) + " not found");
-        Json item = *row;
-        for (const auto& [name, value] : fields.items()) item[name] = value;
+        return *row;
+    }
+    // A copy of the table's row of "baseOutfit.id" with the incoming fields laid over it; no row is
+    // the error "TABLE:ID not found".
+    static Json overRow(const char* table, const Json& fields) {
+        const Json& row = rowOf(table, fields);
+        if (!row.is_object()) {
+            Json item = row;
+            for (const auto& [name, value] : fields.items()) item[name] = value;
+            return item;
+        }
+        // Both member lists are in name order: one merge appends each member once, where laying
+        // the fields over a copy of the row moved the members at each insertion.
+        Json item = Json::object();
+        auto& out = item.get_ref<Json::object_t&>();
+        const auto& under = row.get_ref<const Json::object_t&>();
+        const auto& over = fields.get_ref<const Json::object_t&>();
+        out.reserve(under.size() + over.size());
+        auto r = under.begin();
+        auto f = over.begin();
+        while (r != under.end() || f != over.end()) {
+            if (f == over.end() || (r != under.end() && r->first < f->first)) {
+                out.emplace(r->first, r->second);
+                ++r;
+                continue;
+            }
+            if (r != under.end() && r->first == f->first) ++r;
+            out.emplace(f->first, f->second);
+            ++f;
+        }
         return item;
     }
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <utility>
 
+#include "data/ModelRegistry.h"
+#include "data/TableMetaHelper.h"
 #include "lib/IdKey.h"
 #include "lib/Log.h"
 #include "lib/StoreRegistry.h"
 #include "models/EquipModels.h"
 #include "models/GuardModels.h"
-#include "data/ModelRegistry.h"
 #include "models/ModelReply.h"
 #include "models/RoleModels.h"
-#include "data/TableMetaHelper.h"
 
 namespace qz {
 
@@ -21,7 +21,7 @@ constexpr const char* kClassName = "EmbattleModels";
 constexpr const char* kTag = "EMBATTLE";
 
 double num(const Record& record, const char* name) {
-    return ModelReply::numberOr(record.field(name));
+    return ModelReply::numberIn(record, name);
 }
 
 bool same(const Json& a, const Json& b) {

@@ -27,7 +27,7 @@ constexpr const char* kTag = "EQUIP";
 const char* const kShown[] = {"hp", "atk", "def", "mdef", "sp", "hurt", "avoid"};
 
 double num(const Record& record, const char* name) {
-    return ModelReply::numberOr(record.field(name));
+    return ModelReply::numberIn(record, name);
 }
 
 const Json& equipRow(const Json& configId) {

@@ -21,7 +21,7 @@ constexpr const char* kClassName = "FragmentModels";
 constexpr const char* kTag = "FRAGMENT";
 
 double num(const Record& record, const char* name) {
-    return ModelReply::numberOr(record.field(name));
+    return ModelReply::numberIn(record, name);
 }
 
 double share(const Record& fragment) {

@@ -328,21 +328,21 @@ StoreRef<GuardModels> GuardModels::setup() {
 }
 
 bool GuardModels::comparator(const GuardModels& a, const GuardModels& b) {
-    const auto leader = [](const GuardModels& c) { return ModelReply::numberOr(c.field("isLeader")) == 1 ? 0 : 1; };
+    const auto leader = [](const GuardModels& c) { return ModelReply::numberIn(c, "isLeader") == 1 ? 0 : 1; };
     const auto group = [](const GuardModels& c) {
-        const double status = ModelReply::numberOr(c.field("status"));
+        const double status = ModelReply::numberIn(c, "status");
         return status == 1 ? 0 : status == 2 ? 1 : 2;
     };
     const int leaderA = leader(a), leaderB = leader(b);
     if (leaderA != leaderB) return leaderA < leaderB;
     const int groupA = group(a), groupB = group(b);
     if (groupA != groupB) return groupA < groupB;
-    const double ga = ModelReply::numberOr(a.field("grow")), gb = ModelReply::numberOr(b.field("grow"));
+    const double ga = ModelReply::numberIn(a, "grow"), gb = ModelReply::numberIn(b, "grow");
     if (ga != gb) return ga > gb;
-    const double la = ModelReply::numberOr(a.field("level")), lb = ModelReply::numberOr(b.field("level"));
+    const double la = ModelReply::numberIn(a, "level"), lb = ModelReply::numberIn(b, "level");
     if (la != lb) return la > lb;
     // Equal in all the order names: by id, so that the order never depends on arrival.
-    return ModelReply::numberOr(a.field("id")) < ModelReply::numberOr(b.field("id"));
+    return ModelReply::numberIn(a, "id") < ModelReply::numberIn(b, "id");
 }
 
 Json GuardModels::buildFields(const Json& fields) {

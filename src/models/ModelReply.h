@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,13 @@ public:
     static double numberOr(const Json& value, double fallback = 0);
     // A record's field as a number (0 when missing or no number), and the field itself (null when
     // missing).
-    static double numberAt(const Json& record, const std::string& name);
-    static const Json& at(const Json& record, const std::string& name);
+    static double numberAt(const Json& record, std::string_view name);
+    static const Json& at(const Json& record, std::string_view name);
+    // A record's field (through its sources, as Record::lookup) and the field as a number (0 when
+    // missing or no number). The search compares the names' first bytes in place before any
+    // memcmp: the stores' comparators read fields this way on every comparison.
+    static const Json* lookup(const Record& record, std::string_view name);
+    static double numberIn(const Record& record, std::string_view name);
     // A whole number as an integer JSON value, anything else as a real.
     static Json numberJson(double value);
     // Logs "... is not available yet" once per name for a hook nobody filled.

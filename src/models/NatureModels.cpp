@@ -18,7 +18,7 @@ constexpr const char* kClassName = "NatureModels";
 constexpr const char* kTag = "NATURE";
 
 double num(const Record& record, const char* name) {
-    return ModelReply::numberOr(record.field(name));
+    return ModelReply::numberIn(record, name);
 }
 
 }  // namespace

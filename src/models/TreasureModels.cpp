@@ -30,7 +30,7 @@ constexpr const char* kTag = "TREASURE";
 constexpr const char* kPushes[] = {"TREASURE.callFromServer100", "TREASURE.callFromServer101"};
 
 double num(const Record& record, const char* name) {
-    return ModelReply::numberOr(record.field(name));
+    return ModelReply::numberIn(record, name);
 }
 
 double num(const Json& fields, const char* name) {
