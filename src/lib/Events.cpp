@@ -168,6 +168,7 @@ struct Events::List {
         std::unique_ptr<Routing> oldRouting = std::move(routing);
         plain = {};
         last.clear();
+        if (live >= kIndexFrom) last.reserve(live);
         indexed = false;
         cuts.clear();
         live = 0;
@@ -481,6 +482,7 @@ void Events::Entries::closeUp() {
     order.resize(kept);
     holes = 0;
     byObj.clear();
+    byObj.reserve(kept);
     for (Index at = 0; at < kept; ++at) {
         const auto [group, fresh] = byObj.tryEmplace(order[at].obj, Group{at, {}});
         if (!fresh) group->more.push_back(at);

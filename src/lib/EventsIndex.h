@@ -59,10 +59,19 @@ public:
         --size_;
     }
 
-    // Empties the index; the table stays for the next entries.
+    // Empties the index and frees its table: clearing costs what the entries cost, never what
+    // the table once grew to.
     void clear() {
-        for (std::size_t i = 0; i < capacity(); ++i) slots_[i] = Slot{};
+        slots_.reset();
+        mask_ = 0;
         size_ = 0;
+    }
+
+    // Room for n entries without growing.
+    void reserve(std::size_t n) {
+        std::size_t wanted = 8;
+        while (wanted < n * 2) wanted *= 2;
+        if (wanted > capacity()) rehash(wanted);
     }
 
 private:
@@ -73,20 +82,23 @@ private:
 
     std::size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
 
-    // Fibonacci hashing: the high bits of the product spread the low-entropy bits of addresses.
+    // Neighbouring addresses (objects allocated one after another) get neighbouring slots, so that
+    // binding and unbinding in the order things were made walks the table rather than jumping
+    // about it; the address bits above the table's size are folded in, so that strides spread.
     std::size_t home(const void* key) const {
-        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
-        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+        const std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) >> 4;
+        return static_cast<std::size_t>(x ^ (x >> bits_) ^ (x >> (2 * bits_))) & mask_;
     }
 
-    void grow() {
+    void grow() { rehash(capacity() ? capacity() * 2 : 8); }
+
+    void rehash(std::size_t next) {
         const std::size_t old = capacity();
         std::unique_ptr<Slot[]> slots = std::move(slots_);
-        const std::size_t next = old ? old * 2 : 8;
         slots_ = std::make_unique<Slot[]>(next);
         mask_ = next - 1;
-        shift_ = 64;
-        for (std::size_t c = next; c > 1; c >>= 1) --shift_;
+        bits_ = 0;
+        for (std::size_t c = next; c > 1; c >>= 1) ++bits_;
         size_ = 0;
         for (std::size_t i = 0; i < old; ++i) {
             if (slots[i].key) tryEmplace(slots[i].key, std::move(slots[i].value));
@@ -95,7 +107,7 @@ private:
 
     std::unique_ptr<Slot[]> slots_;
     std::size_t mask_ = 0;
-    unsigned shift_ = 63;
+    unsigned bits_ = 0;  // log2 of the capacity
     std::size_t size_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -10,16 +11,22 @@
 namespace {
 
 // Random inserts, overwrites and erases (absent keys included) held against a standard map. Keys
-// are addresses a fixed stride apart, as allocations are, and the key set is small against the run,
-// so the table grows, wraps its runs around the end and shifts entries back on erase many times.
+// are addresses: a run a fixed stride apart, as allocations are, a run a page apart, and scattered
+// ones, which collide; the key set is small against the run, so the table grows, wraps its runs
+// around the end and shifts entries back on erase many times.
 TEST(EventsIndex, AgreesWithAStandardMapThroughGrowthAndErases) {
-    std::vector<char> pool(64 * 512);
+    std::vector<char> pool(std::size_t{1} << 21);
     std::vector<const void*> keys;
-    for (std::size_t i = 0; i < 512; ++i) keys.push_back(&pool[i * 64]);
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < 128; ++i) keys.push_back(&pool[i * 48]);
+    for (std::size_t i = 0; i < 128; ++i) keys.push_back(&pool[(std::size_t{1} << 20) + i * 4096]);
+    for (std::size_t i = 0; i < 256; ++i) keys.push_back(&pool[16 * (8192 + random() % 57344)]);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::shuffle(keys.begin(), keys.end(), random);
 
     qz::EventsIndex<std::vector<int>> index;  // a value that owns memory: moves must keep it whole
     std::unordered_map<const void*, std::vector<int>> model;
-    std::mt19937 random(7);
     for (int step = 0; step < 20000; ++step) {
         const void* key = keys[random() % (step < 10000 ? keys.size() : 64)];
         switch (random() % 3) {
