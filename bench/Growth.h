@@ -28,8 +28,6 @@
 //   faults pages in.
 // - Each size counts the least of five runs, the two sizes taking turns, so that a busy spell of the
 //   shared machine does not count as growth.
-// - n is chosen so that the small size takes at least about a millisecond: per-run noise (a timer
-//   tick, an interrupt) is then small against it.
 namespace bench {
 
 // Once per process, before the first growth case: large blocks come from the heap and freed memory

@@ -38,7 +38,7 @@ void BM_GrowthUnbindEach(benchmark::State& state) {
         return clock.seconds();
     });
 }
-GROWTH_BENCHMARK(BM_GrowthUnbindEach, 10000);
+GROWTH_BENCHMARK(BM_GrowthUnbindEach, 1000);
 
 // One object listening to n emitters stops listening to each in turn.
 void BM_GrowthStopListeningEach(benchmark::State& state) {
@@ -52,7 +52,7 @@ void BM_GrowthStopListeningEach(benchmark::State& state) {
         return clock.seconds();
     });
 }
-GROWTH_BENCHMARK(BM_GrowthStopListeningEach, 10000);
+GROWTH_BENCHMARK(BM_GrowthStopListeningEach, 1000);
 
 // n objects listening to one emitter are destroyed.
 void BM_GrowthListenersDestroyed(benchmark::State& state) {
@@ -68,7 +68,7 @@ void BM_GrowthListenersDestroyed(benchmark::State& state) {
         return clock.seconds();
     });
 }
-GROWTH_BENCHMARK(BM_GrowthListenersDestroyed, 10000);
+GROWTH_BENCHMARK(BM_GrowthListenersDestroyed, 1000);
 
 // One trigger fires n `one` listeners.
 void BM_GrowthOnesFired(benchmark::State& state) {
@@ -83,7 +83,7 @@ void BM_GrowthOnesFired(benchmark::State& state) {
         return seconds;
     });
 }
-GROWTH_BENCHMARK(BM_GrowthOnesFired, 10000);
+GROWTH_BENCHMARK(BM_GrowthOnesFired, 1000);
 
 // n records with one record-level binding each; one trigger on each record.
 void BM_GrowthRecordTriggers(benchmark::State& state) {

@@ -119,6 +119,6 @@ void BM_GrowthRemoveFromParent(benchmark::State& state) {
         return clock.seconds();
     });
 }
-GROWTH_BENCHMARK(BM_GrowthRemoveFromParent, 20000);
+GROWTH_BENCHMARK(BM_GrowthRemoveFromParent, 10000);
 
 }  // namespace

@@ -32,6 +32,15 @@ struct Place {
 };
 thread_local std::array<Place, 64> places;
 
+// Names are short: compared in line rather than through a call.
+bool sameName(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 Place& placeOf(std::string_view name) {
     const auto address = reinterpret_cast<std::uintptr_t>(name.data());
     return places[((address >> 3) ^ (address >> 9) ^ name.size()) % places.size()];
@@ -45,7 +54,7 @@ const Json* Record::member(const Json& object, std::string_view name) {
     Place& place = placeOf(name);
     if (place.text == name.data() && place.size == name.size() && place.index < members->size()) {
         const auto& guess = members->begin()[static_cast<std::ptrdiff_t>(place.index)];
-        if (guess.first == name) return &guess.second;
+        if (sameName(guess.first, name)) return &guess.second;
     }
     const auto found = members->find(name);
     if (found == members->end()) return nullptr;

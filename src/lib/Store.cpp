@@ -349,23 +349,25 @@ void Store::add(const List& objects, bool clear, bool sort) {
         stage(std::move(cidText), object);
     }
     auto kept = [&](const RecordPtr& record) { return removed.empty() || !removed.count(record.get()); };
-    List fresh;
-    fresh.reserve(objects.size());
-    for (const RecordPtr& object : objects) {
-        if (kept(object)) fresh.push_back(object);
-    }
+    auto keepFresh = [&](List& into) {
+        for (const RecordPtr& object : objects) {
+            if (kept(object)) into.push_back(object);
+        }
+    };
 
     if (sort && comparator_ && (clear || !ordered_ || sequence_.empty())) {
         // The whole list, sorted as one.
         List next;
         if (!clear) {
             const auto list = records();
-            next.reserve(list->size() + fresh.size());
+            next.reserve(list->size() + objects.size());
             for (const RecordPtr& record : *list) {
                 if (kept(record)) next.push_back(record);
             }
+        } else {
+            next.reserve(objects.size());
         }
-        next.insert(next.end(), fresh.begin(), fresh.end());
+        keepFresh(next);
         stableSort(next, comparator_);
         sequence_.assign(next);
         ordered_ = true;
@@ -374,6 +376,9 @@ void Store::add(const List& objects, bool clear, bool sort) {
         // stored record it does not go before (where a stable sort of the list with the new records
         // at its end puts it). Only the comparisons may throw, and they all come first.
         const Comparator goesBefore = comparator_;
+        List fresh;
+        fresh.reserve(objects.size());
+        keepFresh(fresh);
         stableSort(fresh, goesBefore);
         std::vector<RecordPtr> anchors;  // the stored record each new one goes before, or null
         anchors.reserve(fresh.size());
@@ -385,8 +390,13 @@ void Store::add(const List& objects, bool clear, bool sort) {
     } else {
         if (clear) sequence_.clear();
         for (const Record* record : removed) sequence_.erase(*record);
-        for (const RecordPtr& object : fresh) sequence_.insert(nullptr, object);
-        if (comparator_ && !fresh.empty()) ordered_ = false;
+        bool added = false;
+        for (const RecordPtr& object : objects) {
+            if (!kept(object)) continue;
+            sequence_.insert(nullptr, object);
+            added = true;
+        }
+        if (comparator_ && added) ordered_ = false;
     }
     changed();
     shadowed_ = (shadowed_ && !clear) || shadows;
