@@ -104,7 +104,11 @@ Json EquipModels::buildFields(const Json& fields) {
 }
 
 void EquipModels::ctor(const Json& fields) {
-    Record::ctor(fields.is_object() ? buildFields(fields) : fields);
+    if (fields.is_object()) {
+        construct(buildFields(fields));  // built here: moved in, not copied
+    } else {
+        Record::ctor(fields);
+    }
 }
 
 void EquipModels::load() {

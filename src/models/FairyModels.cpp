@@ -223,7 +223,11 @@ Json FairyModels::buildFields(const Json& fields) {
 }
 
 void FairyModels::ctor(const Json& fields) {
-    Record::ctor(fields.is_object() ? buildFields(fields) : fields);
+    if (fields.is_object()) {
+        construct(buildFields(fields));  // built here: moved in, not copied
+    } else {
+        Record::ctor(fields);
+    }
 }
 
 void FairyModels::load() {

@@ -102,7 +102,7 @@ void FragmentModels::ctor(const Json& fields) {
     Json item = overRow("nature", fields);
     for (const char* name : {"lapNum", "compound_num"})
         if (!item.contains(name) || item[name].is_null()) item[name] = 0;
-    Record::ctor(item);
+    construct(std::move(item));
 }
 
 void FragmentModels::load() {

@@ -369,8 +369,8 @@ Json GuardModels::buildCard(const Json& fields, std::string_view skipped) {
         return row && kept != row->end() && !kept->is_null() ? ModelReply::numberOr(*kept) : fallback;
     };
     const double level = before("level", 1);
-    if (!row || (before("isLeader", 0) == 1 && roleDestinyLv() != 0)) {
-        // No row, or a leader on another destiny row: the general road.
+    if (!row || !row->is_object() || (before("isLeader", 0) == 1 && roleDestinyLv() != 0)) {
+        // No row (or none that is a record), or a leader on another destiny row: the general road.
         Json card;
         if (!skipped.empty() && fields.is_object() && fields.contains(skipped)) {
             Json given = fields;
@@ -384,10 +384,33 @@ Json GuardModels::buildCard(const Json& fields, std::string_view skipped) {
     }
     // The row's values except its name win over the given ones (the pipeline's first step lays
     // the row over the card again), so the row is copied once and only the rest is taken.
-    Json card = *row;
-    card.erase("id");
-    for (const auto& [name, value] : fields.items())
-        if (name != skipped && (name == "name" || name == "id" || !row->contains(name))) card[name] = value;
+    // Both member lists are in name order: one merge appends each member once (the pipeline's
+    // own fields then find room), where copying the row and laying fields over it moved members.
+    Json card = Json::object();
+    auto& out = card.get_ref<Json::object_t&>();
+    const auto& under = row->get_ref<const Json::object_t&>();
+    const auto& over = fields.get_ref<const Json::object_t&>();
+    out.reserve(under.size() + over.size() + 8);
+    auto r = under.begin();
+    auto f = over.begin();
+    while (r != under.end() || f != over.end()) {
+        if (f == over.end() || (r != under.end() && r->first < f->first)) {
+            if (r->first != "id") out.emplace(r->first, r->second);
+            ++r;
+        } else if (r == under.end() || f->first < r->first) {
+            if (f->first != skipped) out.emplace(f->first, f->second);
+            ++f;
+        } else {
+            const bool given = f->first != skipped && (f->first == "name" || f->first == "id");
+            if (given) {
+                out.emplace(f->first, f->second);
+            } else if (r->first != "id") {
+                out.emplace(r->first, r->second);
+            }
+            ++r;
+            ++f;
+        }
+    }
     for (const char* name : {"isLeader", "exp", "status", "realm", "hurt", "avoid"}) {
         if (row->contains(name)) continue;
         const auto held = card.find(name);
@@ -405,7 +428,11 @@ bool cardsBuilt = false;
 }  // namespace
 
 void GuardModels::ctor(const Json& fields) {
-    Record::ctor(fields.is_object() && !cardsBuilt ? buildFields(fields) : fields);
+    if (fields.is_object() && !cardsBuilt) {
+        construct(buildFields(fields));  // built here: moved in, not copied
+    } else {
+        Record::ctor(fields);
+    }
 }
 
 void GuardModels::load() {
@@ -438,7 +465,7 @@ void GuardModels::load() {
             Built() { cardsBuilt = true; }
             ~Built() { cardsBuilt = false; }
         } scope;
-        refresh(built, {{"clear", true}});
+        refresh(std::move(built), {{"clear", true}});
     });
 }
 

@@ -166,7 +166,7 @@ void LevelChapterModels::ctor(const Json& fields) {
     Json levels = Json::array();
     for (const Json* row : levelRowsOf(fields.value("id", Json()))) levels.push_back((*row)["id"]);
     chapter["levels"] = std::move(levels);
-    Record::ctor(chapter);
+    construct(std::move(chapter));
 }
 
 void LevelChapterModels::load() {

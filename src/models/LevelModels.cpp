@@ -139,7 +139,11 @@ Json LevelModels::buildFields(const Json& fields) {
 }
 
 void LevelModels::ctor(const Json& fields) {
-    Record::ctor(fields.is_object() ? buildFields(fields) : fields);
+    if (fields.is_object()) {
+        construct(buildFields(fields));  // built here: moved in, not copied
+    } else {
+        Record::ctor(fields);
+    }
 }
 
 // --- a level -------------------------------------------------------------------------------------------

@@ -42,7 +42,11 @@ bool NatureModels::comparator(const NatureModels& a, const NatureModels& b) {
 }
 
 void NatureModels::ctor(const Json& fields) {
-    Record::ctor(fields.is_object() ? overRow("nature", fields) : fields);
+    if (fields.is_object()) {
+        construct(overRow("nature", fields));  // built here: moved in, not copied
+    } else {
+        Record::ctor(fields);
+    }
 }
 
 void NatureModels::load() {

@@ -160,7 +160,7 @@ void TreasureModels::ctor(const Json& fields) {
     item["canRefine"] = !fodder && !item.value("refine_attr", Json()).is_null();
     item["buffAttrs"] = Json::array();
     item["refineAttrs"] = Json::array();
-    Record::ctor(item);
+    construct(std::move(item));
     rebuildBuffAttrs();
     rebuildRefineAttrs();
 }
