@@ -143,6 +143,24 @@ TEST_F(DesktopAppTest, RunIsWhatMainCalls) {
     EXPECT_TRUE(console.contains("client stopped"));
 }
 
+TEST_F(DesktopAppTest, RunEndsItsScenesBeforeItReturns) {
+    char a0[] = "client", a1[] = "--headless", a2[] = "--frames", a3[] = "2";
+    char* argv[] = {a0, a1, a2, a3};
+    std::weak_ptr<platform::Node> child;
+    EXPECT_EQ(DesktopApp::run(4, argv,
+                              [&] {
+                                  auto scene = platform::Scene::create();
+                                  auto node = platform::Node::create();
+                                  scene->addChild(node);
+                                  child = node;
+                                  Director::shared().runWithScene(scene);
+                                  return true;
+                              }),
+              0);
+    EXPECT_EQ(Director::shared().getRunningScene(), nullptr);
+    EXPECT_TRUE(child.expired());  // gone before main returns, not at the director's own destruction
+}
+
 TEST_F(DesktopAppTest, TimeLimitStopsTheLoop) {
     DesktopApp::Options options;
     options.headless = true;

@@ -111,6 +111,9 @@ int DesktopApp::run(int argc, char** argv, const StartUp& startUp) {
     } else {
         app.loop();
     }
+    // The scenes end here, while everything their nodes release on the way out still lives; left to
+    // the director's own destruction at exit, they would go after statics made later than it.
+    guard("shut-down", [] { Director::shared().reset(); });
     app.close();
     Console::shared().print("[INFO] client stopped");
     return 0;

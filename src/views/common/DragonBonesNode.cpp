@@ -42,8 +42,10 @@ std::array<double, 3> readColor(const Json& color) {
 }  // namespace
 
 std::map<std::string, int>& DragonBonesNode::liveCounts() {
-    static std::map<std::string, int> counts;
-    return counts;
+    // Never destroyed: a node a static keeps (the application's cloud effect) is released at exit,
+    // in no set order against the statics of this file.
+    static auto* counts = new std::map<std::string, int>;
+    return *counts;
 }
 
 void DragonBonesNode::init() {
