@@ -57,26 +57,11 @@ protected:
             for (const auto& [name, value] : fields.items()) item[name] = value;
             return item;
         }
-        // Both member lists are in name order: one merge appends each member once, where laying
-        // the fields over a copy of the row moved the members at each insertion.
-        Json item = Json::object();
-        auto& out = item.get_ref<Json::object_t&>();
-        const auto& under = row.get_ref<const Json::object_t&>();
-        const auto& over = fields.get_ref<const Json::object_t&>();
-        out.reserve(under.size() + over.size());
-        auto r = under.begin();
-        auto f = over.begin();
-        while (r != under.end() || f != over.end()) {
-            if (f == over.end() || (r != under.end() && r->first < f->first)) {
-                out.emplace(r->first, r->second);
-                ++r;
-                continue;
-            }
-            if (r != under.end() && r->first == f->first) ++r;
-            out.emplace(f->first, f->second);
-            ++f;
-        }
-        return item;
+        // One merge appends each member once, where laying the fields over a copy of the row moved
+        // the members at each insertion.
+        return ModelReply::mergeMembers(row, fields, 0, [](const std::string&, const Json* under, const Json* over) {
+            return over ? over : under;
+        });
     }
 
     // BAG.openBag of the bag type: on an error "load_error" with the code and nothing changes; else

@@ -386,31 +386,12 @@ Json GuardModels::buildCard(const Json& fields, std::string_view skipped) {
     // the row over the card again), so the row is copied once and only the rest is taken.
     // Both member lists are in name order: one merge appends each member once (the pipeline's
     // own fields then find room), where copying the row and laying fields over it moved members.
-    Json card = Json::object();
-    auto& out = card.get_ref<Json::object_t&>();
-    const auto& under = row->get_ref<const Json::object_t&>();
-    const auto& over = fields.get_ref<const Json::object_t&>();
-    out.reserve(under.size() + over.size() + 8);
-    auto r = under.begin();
-    auto f = over.begin();
-    while (r != under.end() || f != over.end()) {
-        if (f == over.end() || (r != under.end() && r->first < f->first)) {
-            if (r->first != "id") out.emplace(r->first, r->second);
-            ++r;
-        } else if (r == under.end() || f->first < r->first) {
-            if (f->first != skipped) out.emplace(f->first, f->second);
-            ++f;
-        } else {
-            const bool given = f->first != skipped && (f->first == "name" || f->first == "id");
-            if (given) {
-                out.emplace(f->first, f->second);
-            } else if (r->first != "id") {
-                out.emplace(r->first, r->second);
-            }
-            ++r;
-            ++f;
-        }
-    }
+    Json card = ModelReply::mergeMembers(*row, fields, 8,
+                                         [&skipped](const std::string& name, const Json* under, const Json* over) {
+                                             if (over && name == skipped) over = nullptr;
+                                             if (over && (!under || name == "name" || name == "id")) return over;
+                                             return name == "id" ? nullptr : under;
+                                         });
     for (const char* name : {"isLeader", "exp", "status", "realm", "hurt", "avoid"}) {
         if (row->contains(name)) continue;
         const auto held = card.find(name);

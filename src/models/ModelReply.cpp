@@ -1,6 +1,5 @@
 #include "models/ModelReply.h"
 
-#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -66,26 +65,8 @@ const Json& ModelReply::at(const Json& record, std::string_view name) {
     return found == record.end() ? none : *found;
 }
 
-const Json* ModelReply::lookup(const Record& record, std::string_view name) {
-    // The members' own order (bytes compared unsigned), with the first byte settled inline.
-    const auto before = [name](const auto& member) {
-        const std::string_view key = member.first;
-        if (!key.empty() && !name.empty() && key[0] != name[0])
-            return static_cast<unsigned char>(key[0]) < static_cast<unsigned char>(name[0]);
-        return key < name;
-    };
-    for (const Record* at = &record; at; at = at->source().get()) {
-        const Json& own = at->ownFields();
-        if (!own.is_object()) continue;
-        const auto& members = own.get_ref<const Json::object_t&>();
-        const auto found = std::partition_point(members.begin(), members.end(), before);
-        if (found != members.end() && found->first == name) return &found->second;
-    }
-    return nullptr;
-}
-
 double ModelReply::numberIn(const Record& record, std::string_view name) {
-    const Json* value = lookup(record, name);
+    const Json* value = record.lookup(name);
     return value ? numberOr(*value) : 0;
 }
 

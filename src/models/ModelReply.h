@@ -38,11 +38,32 @@ public:
     // missing).
     static double numberAt(const Json& record, std::string_view name);
     static const Json& at(const Json& record, std::string_view name);
-    // A record's field (through its sources, as Record::lookup) and the field as a number (0 when
-    // missing or no number). The search compares the names' first bytes in place before any
-    // memcmp: the stores' comparators read fields this way on every comparison.
-    static const Json* lookup(const Record& record, std::string_view name);
+    // A record's field (through its sources, as Record::lookup) as a number (0 when missing or no
+    // number): the stores' comparators read fields this way on every comparison.
     static double numberIn(const Record& record, std::string_view name);
+    // Two objects' members, both in name order, merged into a new object in one pass (room kept for
+    // `room` more): for each name `choose(name, under, over)` gives the value that goes out, or null
+    // for none; `under` or `over` is null where only the other object has the name.
+    template <class Choose>
+    static Json mergeMembers(const Json& under, const Json& over, std::size_t room, Choose choose) {
+        Json merged = Json::object();
+        auto& out = merged.get_ref<Json::object_t&>();
+        const auto& u = under.get_ref<const Json::object_t&>();
+        const auto& o = over.get_ref<const Json::object_t&>();
+        out.reserve(u.size() + o.size() + room);
+        auto r = u.begin();
+        auto f = o.begin();
+        while (r != u.end() || f != o.end()) {
+            const bool onlyUnder = f == o.end() || (r != u.end() && r->first < f->first);
+            const bool onlyOver = !onlyUnder && (r == u.end() || f->first < r->first);
+            const std::string& name = onlyUnder ? r->first : f->first;
+            if (const Json* pick = choose(name, onlyOver ? nullptr : &r->second, onlyUnder ? nullptr : &f->second))
+                out.emplace(name, *pick);
+            if (!onlyOver) ++r;
+            if (!onlyUnder) ++f;
+        }
+        return merged;
+    }
     // A whole number as an integer JSON value, anything else as a real.
     static Json numberJson(double value);
     // Logs "... is not available yet" once per name for a hook nobody filled.
